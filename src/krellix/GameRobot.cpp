@@ -1,0 +1,79 @@
+#include "krellix/GameRobot.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace krellix {
+
+namespace {
+template <typename T>
+T* entryOrNull(const std::vector<T*>& list, int index)
+{
+    if (index < 0)
+        throw std::out_of_range("negative index " + std::to_string(index));
+    return static_cast<std::size_t>(index) < list.size() ? list[static_cast<std::size_t>(index)] : nullptr;
+}
+} // namespace
+
+GameRobot::GameRobot(std::int32_t id, std::shared_ptr<RobotConfig> robotConfig)
+    : ActiveGameObject(id), config(std::move(robotConfig)),
+      ownMessage(std::make_shared<ScriptMessage>(config->getMessageSize())),
+      memory(std::make_shared<ScriptMessage>(config->getMemorySize()))
+{
+    hitpoints = getMaxHitpoints();
+}
+
+void GameRobot::setMoveCoord(const Coord& target)
+{
+    moveCoord = target;
+    moving = isNeighbour(target);
+}
+
+void GameRobot::setShootCoord(const Coord& target)
+{
+    shootCoord = target;
+    shooting = canShootAt(target);
+}
+
+void GameRobot::clearView()
+{
+    robotsInView.clear();
+    basesInView.clear();
+}
+
+GameRobot* GameRobot::getRobotInView(int index) const
+{
+    return entryOrNull(robotsInView, index);
+}
+
+GameBase* GameRobot::getBaseInView(int index) const
+{
+    return entryOrNull(basesInView, index);
+}
+
+Message* GameRobot::getMessage(int index) const
+{
+    if (index < 0)
+        throw std::out_of_range("negative index " + std::to_string(index));
+    return static_cast<std::size_t>(index) < inbox.size() ? inbox[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+void GameRobot::receiveMessage(const Message& message)
+{
+    auto copy = std::make_shared<ScriptMessage>(message.getSize());
+    copy->copy(message);
+    inbox.push_back(std::move(copy));
+}
+
+void GameRobot::finishTurn()
+{
+    applyDamage(damage);
+    if (shooting)
+        cooldown = getMaxCooldown();
+    else if (cooldown > 0)
+        --cooldown;
+    clearIntents();
+    damage = 0;
+}
+
+} // namespace krellix

@@ -1,0 +1,145 @@
+#include "krellix/GameWorld.h"
+
+#include "krellix/Random.h"
+
+#include <algorithm>
+#include <ctime>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace krellix {
+
+GameWorld::GameWorld() : neutralBaseConfig(defaultBaseConfig()) {}
+
+void GameWorld::setNeutralBaseConfig(std::shared_ptr<BaseConfig> config)
+{
+    formerNeutralBaseConfigs.push_back(neutralBaseConfig);
+    neutralBaseConfig = std::move(config);
+}
+
+Team* GameWorld::addTeam(const std::string& name, Script* script)
+{
+    auto team = std::make_shared<Team>(nextTeamId++, name, script);
+    Team* result = team.get();
+    teamsById.emplace(result->getId(), std::move(team));
+    teams.push_back(result);
+    return result;
+}
+
+GameRobot* GameWorld::addRobot(Team* team, const Coord& coord)
+{
+    auto robot = std::make_shared<GameRobot>(nextRobotId++, team->getRobotConfig());
+    GameRobot* result = robot.get();
+    result->setTeam(team);
+    result->setCoord(coord);
+    if (map)
+        map->placeObject(result, coord);
+    robotsById.emplace(result->getId(), std::move(robot));
+    robots.push_back(result);
+    return result;
+}
+
+GameBase* GameWorld::addBase(Team* team, const Coord& coord)
+{
+    auto base = std::make_shared<GameBase>(nextBaseId++, team ? team->getBaseConfig() : neutralBaseConfig);
+    GameBase* result = base.get();
+    result->setTeam(team);
+    result->setCoord(coord);
+    if (map)
+        map->placeObject(result, coord);
+    basesById.emplace(result->getId(), std::move(base));
+    bases.push_back(result);
+    return result;
+}
+
+void GameWorld::removeRobot(GameRobot* robot)
+{
+    removeRobots({robot});
+}
+
+void GameWorld::removeRobots(const std::vector<GameRobot*>& doomed)
+{
+    if (doomed.empty())
+        return;
+    std::unordered_set<GameRobot*> removing(doomed.begin(), doomed.end());
+    robots.erase(std::remove_if(robots.begin(), robots.end(),
+                                [&removing](GameRobot* robot) { return removing.count(robot) != 0; }),
+                 robots.end());
+    for (GameRobot* robot : doomed) {
+        if (map)
+            map->removeObject(robot);
+        robotsById.erase(robot->getId());
+    }
+}
+
+void GameWorld::placeBases(int teamBases, int neutralBases)
+{
+    placeBases(teamBases, neutralBases, static_cast<unsigned int>(std::time(nullptr)));
+}
+
+void GameWorld::placeBases(int teamBases, int neutralBases, unsigned int seed)
+{
+    if (teamBases > 0 && teams.empty())
+        throw std::runtime_error("Can't place team bases without a team");
+    if (!map && (teamBases > 0 || neutralBases > 0))
+        throw std::runtime_error("Can't place bases without a map");
+    seedRandom(seed);
+    dealBases(teamBases, neutralBases);
+}
+
+void GameWorld::dealBases(int teamBases, int neutralBases)
+{
+    for (int i = 0; i < teamBases; ++i) {
+        Team* team = teams[static_cast<std::size_t>(i) % teams.size()];
+        addBase(team, findBasePlace(5, 2));
+    }
+    for (int i = 0; i < neutralBases; ++i)
+        addBase(nullptr, findBasePlace(5, 2));
+}
+
+Coord GameWorld::findBasePlace(int minimumDistance, int radius) const
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const Coord candidate = map->getRandomFreeCell()->getCoord();
+        const bool farEnough = std::none_of(bases.begin(), bases.end(), [&](const GameBase* base) {
+            return base->getCoord().distanceTo(candidate) < minimumDistance;
+        });
+        if (farEnough && map->isAreaOnMap(candidate, radius))
+            return candidate;
+    }
+    return map->getRandomFreeCell()->getCoord();
+}
+
+GameRobot* GameWorld::constructRobot(GameBase* base)
+{
+    GameCell* cell = map ? map->findFreeNeighbour(base->getCoord()) : nullptr;
+    if (!cell || !base->getTeam())
+        return nullptr;
+    return addRobot(base->getTeam(), cell->getCoord());
+}
+
+int GameWorld::countRobots(std::int32_t teamId) const
+{
+    return static_cast<int>(std::count_if(robots.begin(), robots.end(), [teamId](const GameRobot* robot) {
+        return robot->getTeam()->getId() == teamId;
+    }));
+}
+
+Team* GameWorld::winner() const
+{
+    std::unordered_set<std::int32_t> teamsWithRobots;
+    for (const GameRobot* robot : robots) {
+        teamsWithRobots.insert(robot->getTeam()->getId());
+        if (teamsWithRobots.size() > 1)
+            return nullptr;
+    }
+    if (teamsWithRobots.empty())
+        return nullptr;
+    const std::int32_t id = *teamsWithRobots.begin();
+    for (Team* team : teams)
+        if (team->getId() == id)
+            return team;
+    return nullptr;
+}
+
+} // namespace krellix

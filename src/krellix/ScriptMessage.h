@@ -1,0 +1,44 @@
+#pragma once
+
+#include "krellix/Message.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace krellix {
+
+class ScriptMessage : public Message {
+public:
+    ScriptMessage() = default;
+    explicit ScriptMessage(int size) : values(size > 0 ? static_cast<std::size_t>(size) : 0, 0) {}
+
+    int getSize() const override { return static_cast<int>(values.size()); }
+
+    void write(int index, int value) override
+    {
+        if (index >= 0 && index < getSize())
+            values[static_cast<std::size_t>(index)] = value;
+    }
+
+    int read(int index) const override
+    {
+        return index >= 0 && index < getSize() ? values[static_cast<std::size_t>(index)] : 0;
+    }
+
+    void clear() override { std::fill(values.begin(), values.end(), 0); }
+
+    void copy(const Message& other) override
+    {
+        // The count is taken before clearing, so copying a message onto itself leaves zeros.
+        const int count = std::min(getSize(), other.getSize());
+        clear();
+        for (int i = 0; i < count; ++i)
+            write(i, other.read(i));
+    }
+
+private:
+    std::vector<std::int32_t> values;
+};
+
+} // namespace krellix

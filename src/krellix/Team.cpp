@@ -1,0 +1,11 @@
+#include "krellix/Team.h"
+
+namespace krellix {
+
+Team::Team(std::int32_t id, std::string name, Script* script)
+    : id(id), name(std::move(name)), script(script), robotConfig(std::make_shared<RobotConfig>()),
+      baseConfig(std::make_shared<BaseConfig>())
+{
+}
+
+} // namespace krellix

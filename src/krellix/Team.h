@@ -1,0 +1,36 @@
+#pragma once
+
+#include "krellix/BaseConfig.h"
+#include "krellix/RobotConfig.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace krellix {
+
+class Script;
+
+class Team {
+public:
+    Team(std::int32_t id, std::string name, Script* script);
+
+    std::int32_t getId() const { return id; }
+    const std::string& getName() const { return name; }
+    // Owned by the session's program registry.
+    Script* getScript() const { return script; }
+
+    const std::shared_ptr<RobotConfig>& getRobotConfig() const { return robotConfig; }
+    void setRobotConfig(std::shared_ptr<RobotConfig> config) { robotConfig = std::move(config); }
+    const std::shared_ptr<BaseConfig>& getBaseConfig() const { return baseConfig; }
+    void setBaseConfig(std::shared_ptr<BaseConfig> config) { baseConfig = std::move(config); }
+
+private:
+    std::int32_t id;
+    std::string name;
+    Script* script;
+    std::shared_ptr<RobotConfig> robotConfig;
+    std::shared_ptr<BaseConfig> baseConfig;
+};
+
+} // namespace krellix
