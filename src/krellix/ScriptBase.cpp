@@ -1,0 +1,25 @@
+#include "krellix/ScriptBase.h"
+
+#include "krellix/GameBase.h"
+#include "krellix/GameRobot.h"
+
+namespace krellix {
+
+ScriptBase::ScriptBase(GameBase* base, GameRobot* observer) : ScriptObject(base, observer), base(base) {}
+
+bool ScriptBase::isActive() const
+{
+    return base->isActive();
+}
+
+int ScriptBase::getConstructionCooldown() const
+{
+    return base->getCooldown();
+}
+
+int ScriptBase::getMaxConstructionCooldown() const
+{
+    return base->getMaxCooldown();
+}
+
+} // namespace krellix

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "krellix/Base.h"
+#include "krellix/ScriptObject.h"
+
+namespace krellix {
+
+class GameBase;
+class GameRobot;
+
+// A base as the observer sees it.
+class ScriptBase : public ScriptObject, public virtual Base {
+public:
+    ScriptBase(GameBase* base, GameRobot* observer);
+
+    bool isActive() const override;
+    int getConstructionCooldown() const override;
+    int getMaxConstructionCooldown() const override;
+
+private:
+    GameBase* base;
+};
+
+} // namespace krellix

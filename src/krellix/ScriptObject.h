@@ -1,0 +1,35 @@
+#pragma once
+
+#include "krellix/Object.h"
+
+namespace krellix {
+
+class ActiveGameObject;
+class GameRobot;
+
+// A robot or base as one robot, the observer, sees it during one turn. The
+// distance is taken once: nothing moves while programs run.
+class ScriptObject : public virtual Object {
+public:
+    ScriptObject(ActiveGameObject* object, GameRobot* observer);
+    ScriptObject(const ScriptObject&) = delete;
+    ScriptObject& operator=(const ScriptObject&) = delete;
+
+    Coord getCoord() const override;
+    int getTeamId() const override;
+    bool isEnemy() const override;
+    bool isNeutral() const override;
+    int getDistanceTo() const override;
+    bool isInViewRange() const override;
+    bool isInShootRange() const override;
+    bool isInTransmitRange() const override;
+    int getHitpoints() const override;
+    int getMaxHitpoints() const override;
+
+protected:
+    ActiveGameObject* object;
+    GameRobot* observer;
+    int distance;
+};
+
+} // namespace krellix

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "krellix/Robot.h"
+#include "krellix/ScriptObject.h"
+
+namespace krellix {
+
+class GameRobot;
+
+// A robot as the observer sees it; a robot controller is also the view of its own robot.
+class ScriptRobot : public ScriptObject, public virtual Robot {
+public:
+    ScriptRobot(GameRobot* robot, GameRobot* observer);
+
+    int getWeaponCooldown() const override;
+    int getMaxWeaponCooldown() const override;
+    int getViewDistance() const override;
+    int getShootDistance() const override;
+    int getTransmitDistance() const override;
+    bool canShoot() const override;
+
+protected:
+    GameRobot* robot;
+};
+
+} // namespace krellix

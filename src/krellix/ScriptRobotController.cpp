@@ -1,0 +1,182 @@
+#include "krellix/ScriptRobotController.h"
+
+#include "krellix/GameMap.h"
+#include "krellix/GameRobot.h"
+#include "krellix/ScriptBase.h"
+#include "krellix/ScriptCell.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace krellix {
+
+namespace {
+void checkIndex(int index)
+{
+    if (index < 0)
+        throw std::out_of_range("negative index " + std::to_string(index));
+}
+} // namespace
+
+ScriptRobotController::ScriptRobotController(GameRobot* robot, GameMap* map)
+    : ScriptRobotController(robot, map, nullptr)
+{
+}
+
+ScriptRobotController::ScriptRobotController(GameRobot* robot, GameMap* map, ScriptViewArena* lentArena)
+    : ScriptRobot(robot, robot), map(map), arena(lentArena ? lentArena : &ownArena)
+{
+    arena->release();
+    arena->robotsInView.assign(static_cast<std::size_t>(robot->getNumOfRobotsInView()), nullptr);
+    arena->basesInView.assign(static_cast<std::size_t>(robot->getNumOfBasesInView()), nullptr);
+}
+
+ScriptRobotController::~ScriptRobotController()
+{
+    arena->release();
+}
+
+int ScriptRobotController::getNumOfRobotsInView() const
+{
+    return static_cast<int>(arena->robotsInView.size());
+}
+
+int ScriptRobotController::getNumOfBasesInView() const
+{
+    return static_cast<int>(arena->basesInView.size());
+}
+
+Robot* ScriptRobotController::getRobotInView(int index) const
+{
+    if (index >= getNumOfRobotsInView())
+        return nullptr;
+    checkIndex(index);
+    Robot*& view = arena->robotsInView[static_cast<std::size_t>(index)];
+    if (!view)
+        view = arena->create<ScriptRobot>(robot->getRobotInView(index), robot);
+    return view;
+}
+
+Base* ScriptRobotController::getBaseInView(int index) const
+{
+    if (index >= getNumOfBasesInView())
+        return nullptr;
+    checkIndex(index);
+    Base*& view = arena->basesInView[static_cast<std::size_t>(index)];
+    if (!view)
+        view = arena->create<ScriptBase>(robot->getBaseInView(index), robot);
+    return view;
+}
+
+int ScriptRobotController::getNumOfMessages() const
+{
+    return robot->getNumOfMessages();
+}
+
+Message* ScriptRobotController::getMessage(int index) const
+{
+    return robot->getMessage(index);
+}
+
+Message* ScriptRobotController::getOwnMessage() const
+{
+    return robot->getOwnMessage();
+}
+
+Message* ScriptRobotController::getMemory() const
+{
+    return robot->getMemory();
+}
+
+bool ScriptRobotController::isShooting() const
+{
+    return robot->isShooting();
+}
+
+bool ScriptRobotController::isMoving() const
+{
+    return robot->isMoving();
+}
+
+bool ScriptRobotController::isTransmitting() const
+{
+    return robot->isTransmitting();
+}
+
+bool ScriptRobotController::canMoveAt(int direction) const
+{
+    const Coord target = robot->getCoord().atDirection(direction);
+    const GameCell* cell = map->getCell(target);
+    if (!cell || cell->isBaseHere())
+        return false;
+    return robot->getCoord().distanceTo(target) == 1;
+}
+
+bool ScriptRobotController::canShootAt(const Coord& target) const
+{
+    return map->hasCell(target) && robot->getCooldown() == 0 &&
+           robot->getCoord().distanceTo(target) <= robot->getShootDistance();
+}
+
+void ScriptRobotController::moveAt(int direction)
+{
+    if (canMoveAt(direction))
+        robot->setMoveCoord(robot->getCoord().atDirection(direction));
+    else
+        cancelMove();
+}
+
+void ScriptRobotController::moveTo(const Coord& target)
+{
+    moveAt(robot->getCoord().directionTo(target));
+}
+
+void ScriptRobotController::shootAt(const Coord& target)
+{
+    if (canShootAt(target))
+        robot->setShootCoord(target);
+    else
+        cancelShoot();
+}
+
+void ScriptRobotController::transmit()
+{
+    robot->transmit();
+}
+
+void ScriptRobotController::cancelMove()
+{
+    robot->cancelMove();
+}
+
+void ScriptRobotController::cancelShoot()
+{
+    robot->cancelShoot();
+}
+
+void ScriptRobotController::cancelTransmit()
+{
+    robot->cancelTransmit();
+}
+
+bool ScriptRobotController::cellExists(const Coord& coord) const
+{
+    return robot->getCoord().distanceTo(coord) <= getViewDistance() && map->hasCell(coord);
+}
+
+Cell* ScriptRobotController::getCell(const Coord& coord) const
+{
+    if (!cellExists(coord))
+        return nullptr;
+    auto& cache = arena->cellCache;
+    auto entry = std::lower_bound(cache.begin(), cache.end(), coord,
+                                  [](const std::pair<Coord, Cell*>& e, const Coord& c) { return e.first < c; });
+    if (entry != cache.end() && entry->first == coord)
+        return entry->second;
+    Cell* view = arena->create<ScriptCell>(map->getCell(coord), robot, arena);
+    cache.insert(entry, {coord, view});
+    return view;
+}
+
+} // namespace krellix

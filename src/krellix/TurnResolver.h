@@ -1,0 +1,46 @@
+#pragma once
+
+#include "krellix/ScriptViewArena.h"
+
+#include <vector>
+
+namespace krellix {
+
+class GameBase;
+class GameCell;
+class GameRobot;
+class GameWorld;
+
+// Plays the turns of one world: playTurn builds robots, lets every robot see,
+// runs the programs and settles shots, messages and moves; endTurn, called
+// after the turn's snapshot, carries the results out. Every program decides
+// on the same board: nothing moves before all programs have run.
+class TurnResolver {
+public:
+    explicit TurnResolver(GameWorld* world);
+    TurnResolver(const TurnResolver&) = delete;
+    TurnResolver& operator=(const TurnResolver&) = delete;
+
+    // An error thrown by a robot program leaves at once: later programs and
+    // the settling of shots, messages and moves do not run.
+    void playTurn();
+    void endTurn();
+
+private:
+    void constructRobots();
+    void perceive();
+    void runPrograms();
+    void resolveShots();
+    void deliverMessages();
+    void resolveMoves();
+
+    GameWorld* world;
+
+    // Scratch space reused from turn to turn; it carries nothing over.
+    ScriptViewArena viewArena;
+    std::vector<GameCell*> cellsInRange;
+    std::vector<GameBase*> contestedBases;
+    std::vector<GameRobot*> doomedRobots;
+};
+
+} // namespace krellix
