@@ -1,0 +1,387 @@
+#include "krellix/ReplayCodec.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace krellix {
+namespace ReplayCodec {
+
+namespace {
+
+class ByteWriter {
+public:
+    void unsignedNumber(std::uint64_t value)
+    {
+        while (value >= 0x80) {
+            bytes.push_back(static_cast<std::uint8_t>(value | 0x80));
+            value >>= 7;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    }
+
+    void signedNumber(std::int64_t value)
+    {
+        unsignedNumber((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
+    }
+
+    void text(const std::string& value)
+    {
+        unsignedNumber(value.size());
+        bytes.insert(bytes.end(), value.begin(), value.end());
+    }
+
+    std::vector<std::uint8_t> bytes;
+};
+
+class ByteReader {
+public:
+    explicit ByteReader(const std::vector<std::uint8_t>& bytes) : bytes(bytes) {}
+
+    std::uint64_t unsignedNumber()
+    {
+        std::uint64_t value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (position >= bytes.size())
+                fail("unexpected end of data");
+            const std::uint8_t byte = bytes[position++];
+            value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+            if (!(byte & 0x80))
+                return value;
+        }
+        fail("number too long");
+    }
+
+    std::int64_t signedNumber()
+    {
+        const std::uint64_t raw = unsignedNumber();
+        return static_cast<std::int64_t>(raw >> 1) ^ -static_cast<std::int64_t>(raw & 1);
+    }
+
+    std::int32_t int32()
+    {
+        const std::int64_t value = signedNumber();
+        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+            fail("number out of range");
+        return static_cast<std::int32_t>(value);
+    }
+
+    // A count of items that take at least minimumItemSize bytes each.
+    std::size_t count(std::size_t minimumItemSize)
+    {
+        const std::uint64_t value = unsignedNumber();
+        if (value > remaining() / minimumItemSize)
+            fail("count larger than the data");
+        return static_cast<std::size_t>(value);
+    }
+
+    std::string text()
+    {
+        const std::size_t length = count(1);
+        std::string value(bytes.begin() + static_cast<std::ptrdiff_t>(position),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(position + length));
+        position += length;
+        return value;
+    }
+
+    void expectEnd() const
+    {
+        if (position != bytes.size())
+            fail("unexpected data after the end");
+    }
+
+    [[noreturn]] static void fail(const std::string& what) { throw std::runtime_error(what); }
+
+private:
+    std::size_t remaining() const { return bytes.size() - position; }
+
+    const std::vector<std::uint8_t>& bytes;
+    std::size_t position = 0;
+};
+
+constexpr int ROBOT_FIELD_COUNT = 16;
+constexpr int BASE_FIELD_COUNT = 9;
+// Set in a mask when the object was not in the previous frame: its fields are deltas from zero.
+constexpr std::uint64_t NEW_OBJECT = 1u << 16;
+
+using RobotFields = std::array<std::int32_t, ROBOT_FIELD_COUNT>;
+using BaseFields = std::array<std::int32_t, BASE_FIELD_COUNT>;
+
+template <std::size_t N>
+void putActiveFields(const ActiveGameObjectState& state, std::array<std::int32_t, N>& f)
+{
+    f[0] = state.teamId;
+    f[1] = state.hitpoints;
+    f[2] = state.damage;
+    f[3] = state.cooldown;
+    f[4] = state.coord.getX();
+    f[5] = state.coord.getY();
+    f[6] = state.maxHitpoints;
+    f[7] = state.maxCooldown;
+}
+
+template <std::size_t N>
+void takeActiveFields(const std::array<std::int32_t, N>& f, ActiveGameObjectState& state)
+{
+    state.teamId = f[0];
+    state.hitpoints = f[1];
+    state.damage = f[2];
+    state.cooldown = f[3];
+    state.coord = Coord(f[4], f[5]);
+    state.maxHitpoints = f[6];
+    state.maxCooldown = f[7];
+}
+
+RobotFields fieldsOf(const RobotState& state)
+{
+    RobotFields f{};
+    putActiveFields(state, f);
+    f[8] = (state.moving ? 1 : 0) | (state.shooting ? 2 : 0) | (state.transmitting ? 4 : 0);
+    f[9] = state.shootCoord.getX();
+    f[10] = state.shootCoord.getY();
+    f[11] = state.moveCoord.getX();
+    f[12] = state.moveCoord.getY();
+    f[13] = state.viewDistance;
+    f[14] = state.shootDistance;
+    f[15] = state.transmitDistance;
+    return f;
+}
+
+BaseFields fieldsOf(const BaseState& state)
+{
+    BaseFields f{};
+    putActiveFields(state, f);
+    f[8] = state.attackTeamId;
+    return f;
+}
+
+void stateFrom(const RobotFields& f, RobotState& state)
+{
+    takeActiveFields(f, state);
+    if (f[8] & ~7)
+        ByteReader::fail("invalid robot flags");
+    state.moving = f[8] & 1;
+    state.shooting = f[8] & 2;
+    state.transmitting = f[8] & 4;
+    state.shootCoord = Coord(f[9], f[10]);
+    state.moveCoord = Coord(f[11], f[12]);
+    state.viewDistance = f[13];
+    state.shootDistance = f[14];
+    state.transmitDistance = f[15];
+}
+
+void stateFrom(const BaseFields& f, BaseState& state)
+{
+    takeActiveFields(f, state);
+    state.attackTeamId = f[8];
+}
+
+// Each object: its id as a delta from the previous object's, a mask of the
+// fields that differ from the same object in the previous frame, then the
+// differences. Unchanged objects cost two bytes before compression.
+template <typename State>
+void encodeObjects(ByteWriter& out, const std::vector<State>& objects, const std::vector<State>* previous)
+{
+    std::unordered_map<std::int32_t, const State*> before;
+    if (previous)
+        for (const State& state : *previous)
+            before.emplace(state.id, &state);
+
+    out.unsignedNumber(objects.size());
+    std::int64_t lastId = -1;
+    for (const State& state : objects) {
+        out.signedNumber(static_cast<std::int64_t>(state.id) - lastId);
+        lastId = state.id;
+        const auto fields = fieldsOf(state);
+        auto baseline = decltype(fields){};
+        std::uint64_t mask = NEW_OBJECT;
+        auto found = before.find(state.id);
+        if (found != before.end()) {
+            baseline = fieldsOf(*found->second);
+            mask = 0;
+        }
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i] != baseline[i])
+                mask |= 1u << i;
+        out.unsignedNumber(mask);
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (mask & (1u << i))
+                out.signedNumber(static_cast<std::int64_t>(fields[i]) - baseline[i]);
+    }
+}
+
+template <typename State>
+std::vector<State> decodeObjects(ByteReader& in, const std::vector<State>* previous)
+{
+    std::unordered_map<std::int32_t, const State*> before;
+    if (previous)
+        for (const State& state : *previous)
+            before.emplace(state.id, &state);
+
+    std::vector<State> objects(in.count(2));
+    std::int64_t lastId = -1;
+    for (State& state : objects) {
+        const std::int64_t id = lastId + in.signedNumber();
+        if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max())
+            ByteReader::fail("object id out of range");
+        lastId = id;
+        state.id = static_cast<std::int32_t>(id);
+
+        auto fields = fieldsOf(state);
+        fields.fill(0);
+        const std::uint64_t mask = in.unsignedNumber();
+        if (mask & ~(NEW_OBJECT | ((1u << fields.size()) - 1)))
+            ByteReader::fail("invalid field mask");
+        if (!(mask & NEW_OBJECT)) {
+            auto found = before.find(state.id);
+            if (found == before.end())
+                ByteReader::fail("change of an object that was not there");
+            fields = fieldsOf(*found->second);
+        }
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (!(mask & (1u << i)))
+                continue;
+            const std::int64_t value = static_cast<std::int64_t>(fields[i]) + in.signedNumber();
+            if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+                ByteReader::fail("field out of range");
+            fields[i] = static_cast<std::int32_t>(value);
+        }
+        stateFrom(fields, state);
+    }
+    return objects;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encodeMetadata(const ReplayMetadata& metadata)
+{
+    ByteWriter out;
+    out.text(metadata.gameFile);
+    out.unsignedNumber(metadata.seed);
+    out.text(metadata.date);
+    out.text(metadata.krellixVersion);
+    out.unsignedNumber(metadata.teams.size());
+    for (const ReplayTeam& team : metadata.teams) {
+        out.signedNumber(team.id);
+        out.text(team.name);
+        out.text(team.program);
+    }
+    return out.bytes;
+}
+
+ReplayMetadata decodeMetadata(const std::vector<std::uint8_t>& bytes)
+{
+    ByteReader in(bytes);
+    ReplayMetadata metadata;
+    metadata.gameFile = in.text();
+    const std::uint64_t seed = in.unsignedNumber();
+    if (seed > std::numeric_limits<std::uint32_t>::max())
+        ByteReader::fail("seed out of range");
+    metadata.seed = static_cast<std::uint32_t>(seed);
+    metadata.date = in.text();
+    metadata.krellixVersion = in.text();
+    metadata.teams.resize(in.count(3));
+    for (ReplayTeam& team : metadata.teams) {
+        team.id = in.int32();
+        team.name = in.text();
+        team.program = in.text();
+    }
+    in.expectEnd();
+    return metadata;
+}
+
+std::vector<std::uint8_t> encodeInitState(const GameInitState& state)
+{
+    ByteWriter out;
+    out.unsignedNumber(state.cells.size());
+    Coord last;
+    for (const Coord& cell : state.cells) {
+        out.signedNumber(static_cast<std::int64_t>(cell.getX()) - last.getX());
+        out.signedNumber(static_cast<std::int64_t>(cell.getY()) - last.getY());
+        last = cell;
+    }
+    out.unsignedNumber(state.teams.size());
+    for (const TeamInfo& team : state.teams) {
+        out.signedNumber(team.id);
+        out.text(team.name);
+    }
+    return out.bytes;
+}
+
+GameInitState decodeInitState(const std::vector<std::uint8_t>& bytes)
+{
+    ByteReader in(bytes);
+    GameInitState state;
+    state.cells.resize(in.count(2));
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    for (Coord& cell : state.cells) {
+        x += in.signedNumber();
+        y += in.signedNumber();
+        if (x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max() ||
+            y < std::numeric_limits<std::int32_t>::min() || y > std::numeric_limits<std::int32_t>::max())
+            ByteReader::fail("cell out of range");
+        cell = Coord(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+    }
+    state.teams.resize(in.count(2));
+    for (TeamInfo& team : state.teams) {
+        team.id = in.int32();
+        team.name = in.text();
+    }
+    in.expectEnd();
+    return state;
+}
+
+std::vector<std::uint8_t> encodeFrame(const GameState& state, const GameState* previous)
+{
+    ByteWriter out;
+    out.signedNumber(state.iteration);
+    encodeObjects(out, state.robots, previous ? &previous->robots : nullptr);
+    encodeObjects(out, state.bases, previous ? &previous->bases : nullptr);
+    return out.bytes;
+}
+
+GameState decodeFrame(const std::vector<std::uint8_t>& bytes, const GameState* previous)
+{
+    ByteReader in(bytes);
+    GameState state;
+    state.iteration = in.int32();
+    state.robots = decodeObjects<RobotState>(in, previous ? &previous->robots : nullptr);
+    state.bases = decodeObjects<BaseState>(in, previous ? &previous->bases : nullptr);
+    in.expectEnd();
+    return state;
+}
+
+std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& raw)
+{
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> compressed(size);
+    if (compress2(compressed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
+        throw std::runtime_error("compression failed");
+    compressed.resize(size);
+    return compressed;
+}
+
+std::vector<std::uint8_t> decompress(const std::vector<std::uint8_t>& compressed, std::uint32_t rawSize)
+{
+    // Deflate cannot expand data more than about 1032 times: a larger claim is a lie.
+    if (rawSize > MAX_CHUNK_SIZE || rawSize / 1032 > compressed.size() + 1)
+        throw std::runtime_error("implausible chunk size");
+    std::vector<std::uint8_t> raw(rawSize);
+    uLongf size = rawSize;
+    const int result = uncompress(raw.data(), &size, compressed.data(), static_cast<uLong>(compressed.size()));
+    if (result != Z_OK || size != rawSize)
+        throw std::runtime_error("compressed data is damaged");
+    return raw;
+}
+
+std::uint32_t checksum(const std::vector<std::uint8_t>& bytes)
+{
+    return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+} // namespace ReplayCodec
+} // namespace krellix

@@ -1,0 +1,155 @@
+#include "krellix/ReplayReader.h"
+
+#include "krellix/ReplayCodec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace krellix {
+
+namespace {
+std::uint32_t getLittleEndian(const std::uint8_t* in)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | in[i];
+    return value;
+}
+} // namespace
+
+bool ReplayReader::isReplayFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char magic[sizeof ReplayCodec::MAGIC] = {};
+    return file.read(magic, sizeof magic) && std::memcmp(magic, ReplayCodec::MAGIC, sizeof magic) == 0;
+}
+
+void ReplayReader::fail(const std::string& what) const
+{
+    throw std::runtime_error("Damaged replay file " + path + ": " + what);
+}
+
+ReplayReader::ReplayReader(const std::string& replayPath) : path(replayPath), in(replayPath, std::ios::binary)
+{
+    if (!in)
+        throw std::runtime_error("Failed to open replay file " + path);
+    in.seekg(0, std::ios::end);
+    fileSize = static_cast<std::uint64_t>(in.tellg());
+    in.seekg(0);
+
+    std::uint8_t header[ReplayCodec::FILE_HEADER_SIZE];
+    if (fileSize < sizeof header || !in.read(reinterpret_cast<char*>(header), sizeof header) ||
+        std::memcmp(header, ReplayCodec::MAGIC, sizeof ReplayCodec::MAGIC) != 0)
+        throw std::runtime_error("Not a Krellix replay file: " + path);
+    formatVersion = getLittleEndian(header + 8);
+    if (formatVersion == 0 || formatVersion > ReplayCodec::FORMAT_VERSION)
+        throw std::runtime_error("Unsupported replay format version " + std::to_string(formatVersion) + " in " + path);
+
+    std::uint64_t offset = sizeof header;
+    bool haveMetadata = false;
+    bool haveInit = false;
+    while (offset < fileSize) {
+        if (fileSize - offset < ReplayCodec::CHUNK_HEADER_SIZE) {
+            truncated = true;
+            break;
+        }
+        std::uint8_t chunkHeader[ReplayCodec::CHUNK_HEADER_SIZE];
+        in.seekg(static_cast<std::streamoff>(offset));
+        if (!in.read(reinterpret_cast<char*>(chunkHeader), sizeof chunkHeader))
+            fail("unreadable chunk header");
+        ChunkEntry entry;
+        entry.type = getLittleEndian(chunkHeader);
+        entry.compressedSize = getLittleEndian(chunkHeader + 4);
+        entry.rawSize = getLittleEndian(chunkHeader + 8);
+        entry.checksum = getLittleEndian(chunkHeader + 12);
+        entry.offset = offset + sizeof chunkHeader;
+        if (entry.rawSize > ReplayCodec::MAX_CHUNK_SIZE || entry.compressedSize > ReplayCodec::MAX_CHUNK_SIZE)
+            fail("chunk too large");
+        if (fileSize - entry.offset < entry.compressedSize) {
+            truncated = true;
+            break;
+        }
+        offset = entry.offset + entry.compressedSize;
+
+        switch (entry.type) {
+        case ReplayCodec::CHUNK_METADATA:
+            if (haveMetadata)
+                fail("second metadata chunk");
+            metadata = ReplayCodec::decodeMetadata(readChunk(entry));
+            haveMetadata = true;
+            break;
+        case ReplayCodec::CHUNK_INIT:
+            if (!haveMetadata || haveInit)
+                fail("misplaced initial state");
+            initState = ReplayCodec::decodeInitState(readChunk(entry));
+            haveInit = true;
+            break;
+        case ReplayCodec::CHUNK_KEY_FRAME:
+        case ReplayCodec::CHUNK_DELTA_FRAME:
+            if (!haveInit)
+                fail("frame before the initial state");
+            if (frames.empty() && entry.type != ReplayCodec::CHUNK_KEY_FRAME)
+                fail("first frame is not a key frame");
+            {
+                // Reading the payload once here checks it without keeping it.
+                std::vector<std::uint8_t> compressed(entry.compressedSize);
+                if (!in.read(reinterpret_cast<char*>(compressed.data()), entry.compressedSize) ||
+                    ReplayCodec::checksum(compressed) != entry.checksum)
+                    fail("checksum mismatch in frame " + std::to_string(frames.size()));
+            }
+            frames.push_back(entry);
+            break;
+        default:
+            fail("unknown chunk type");
+        }
+    }
+    if (!haveMetadata || !haveInit)
+        fail(truncated ? "file ends before the first frame" : "missing metadata or initial state");
+}
+
+std::vector<std::uint8_t> ReplayReader::readChunk(const ChunkEntry& entry)
+{
+    std::vector<std::uint8_t> compressed(entry.compressedSize);
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(entry.offset));
+    if (!in.read(reinterpret_cast<char*>(compressed.data()), entry.compressedSize))
+        fail("unreadable chunk");
+    if (ReplayCodec::checksum(compressed) != entry.checksum)
+        fail("checksum mismatch");
+    try {
+        return ReplayCodec::decompress(compressed, entry.rawSize);
+    } catch (const std::runtime_error& error) {
+        fail(error.what());
+    }
+}
+
+GameState ReplayReader::readFrame(int index)
+{
+    if (index < 0 || index >= getFrameCount())
+        throw std::out_of_range("replay frame " + std::to_string(index) + " out of range");
+    if (cachedIndex == index)
+        return cachedFrame;
+    int key = index;
+    while (frames[static_cast<std::size_t>(key)].type != ReplayCodec::CHUNK_KEY_FRAME)
+        --key;
+    // Going forwards within the same key interval continues from the cached frame.
+    const int start = cachedIndex >= key && cachedIndex < index ? cachedIndex + 1 : key;
+    for (int i = start; i <= index; ++i) {
+        const bool isKey = i == key;
+        try {
+            cachedFrame = ReplayCodec::decodeFrame(readChunk(frames[static_cast<std::size_t>(i)]),
+                                                   isKey ? nullptr : &cachedFrame);
+        } catch (const std::runtime_error& error) {
+            cachedIndex = -1;
+            const std::string message = error.what();
+            if (message.rfind("Damaged replay file", 0) == 0)
+                throw;
+            fail("frame " + std::to_string(i) + ": " + message);
+        }
+        cachedIndex = i;
+    }
+    return cachedFrame;
+}
+
+} // namespace krellix

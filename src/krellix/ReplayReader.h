@@ -1,0 +1,61 @@
+#pragma once
+
+#include "krellix/GameInitState.h"
+#include "krellix/GameState.h"
+#include "krellix/ReplayMetadata.h"
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace krellix {
+
+// Reads a replay file. Opening scans the chunk headers and checksums without
+// keeping the file in memory; frames are decoded on request, from the nearest
+// key frame. A file cut short opens up to its last complete frame.
+class ReplayReader {
+public:
+    // Throws a runtime error for a file that is missing, foreign or damaged.
+    explicit ReplayReader(const std::string& path);
+
+    // Whether the file starts like a replay (the magic header), whatever follows.
+    static bool isReplayFile(const std::string& path);
+
+    std::uint32_t getFormatVersion() const { return formatVersion; }
+    const ReplayMetadata& getMetadata() const { return metadata; }
+    const GameInitState& getInitState() const { return initState; }
+    int getFrameCount() const { return static_cast<int>(frames.size()); }
+    // True when the file ended inside a chunk (the game was interrupted).
+    bool isTruncated() const { return truncated; }
+    std::uint64_t getFileSize() const { return fileSize; }
+
+    // Frame index from 0; throws std::out_of_range outside the recording.
+    GameState readFrame(int index);
+
+private:
+    struct ChunkEntry {
+        std::uint32_t type = 0;
+        std::uint64_t offset = 0;
+        std::uint32_t compressedSize = 0;
+        std::uint32_t rawSize = 0;
+        std::uint32_t checksum = 0;
+    };
+
+    std::vector<std::uint8_t> readChunk(const ChunkEntry& entry);
+    [[noreturn]] void fail(const std::string& what) const;
+
+    std::string path;
+    std::ifstream in;
+    std::uint64_t fileSize = 0;
+    std::uint32_t formatVersion = 0;
+    bool truncated = false;
+    ReplayMetadata metadata;
+    GameInitState initState;
+    std::vector<ChunkEntry> frames;
+
+    int cachedIndex = -1;
+    GameState cachedFrame;
+};
+
+} // namespace krellix

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "krellix/GameInitState.h"
+#include "krellix/GameState.h"
+#include "krellix/ReplayMetadata.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace krellix {
+
+// Writes a replay file as the game runs: every chunk is flushed to the file
+// as soon as it is written, so a crash loses at most the frame in progress.
+class ReplayWriter {
+public:
+    // Creates the file and writes the header and the metadata; throws "Failed to create replay file <path>".
+    ReplayWriter(const std::string& path, const ReplayMetadata& metadata);
+    ~ReplayWriter();
+    ReplayWriter(const ReplayWriter&) = delete;
+    ReplayWriter& operator=(const ReplayWriter&) = delete;
+
+    void writeInitState(const GameInitState& state);
+    void writeFrame(const GameState& state);
+    int getFrameCount() const { return frameCount; }
+    std::uint64_t getBytesWritten() const { return bytesWritten; }
+
+private:
+    void writeChunk(std::uint32_t type, const std::vector<std::uint8_t>& raw);
+    void writeBytes(const void* data, std::size_t size);
+
+    std::string path;
+    std::FILE* file = nullptr;
+    GameState previous;
+    int frameCount = 0;
+    std::uint64_t bytesWritten = 0;
+};
+
+} // namespace krellix

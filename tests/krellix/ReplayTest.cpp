@@ -1,0 +1,257 @@
+#include "krellix/ReplayCodec.h"
+#include "krellix/ReplayReader.h"
+#include "krellix/ReplayWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+using namespace krellix;
+
+namespace {
+
+// A battle-like sequence of frames: robots appear, move, shoot and die; bases change hands.
+std::vector<GameState> makeFrames(int count)
+{
+    std::mt19937 random(7);
+    std::vector<GameState> frames;
+    GameState state;
+    for (int b = 0; b < 6; ++b) {
+        BaseState base;
+        base.id = b;
+        base.teamId = b % 3 == 2 ? -1 : b % 3;
+        base.hitpoints = base.maxHitpoints = 10;
+        base.maxCooldown = 5;
+        base.coord = Coord(b * 7, b * 3);
+        state.bases.push_back(base);
+    }
+    int nextRobotId = 0;
+    for (int i = 0; i < count; ++i) {
+        state.iteration = i;
+        for (RobotState& robot : state.robots) {
+            robot.coord = robot.moving ? robot.moveCoord : robot.coord;
+            robot.moving = random() % 2;
+            robot.moveCoord = robot.coord.atDirection(1 + static_cast<int>(random() % 6));
+            robot.shooting = random() % 4 == 0;
+            robot.shootCoord = robot.coord.plus(Coord(2, -1));
+            robot.transmitting = random() % 3 == 0;
+            robot.damage = static_cast<int>(random() % 3);
+            robot.cooldown = robot.shooting ? 5 : std::max(0, robot.cooldown - 1);
+        }
+        state.robots.erase(std::remove_if(state.robots.begin(), state.robots.end(),
+                                          [&random](const RobotState&) { return random() % 20 == 0; }),
+                           state.robots.end());
+        for (int n = 0; n < 3; ++n) {
+            RobotState robot;
+            robot.id = nextRobotId++;
+            robot.teamId = robot.id % 3;
+            robot.hitpoints = robot.maxHitpoints = 5;
+            robot.maxCooldown = 5;
+            robot.coord = Coord(static_cast<int>(random() % 50) - 10, static_cast<int>(random() % 40));
+            robot.viewDistance = robot.shootDistance = 5;
+            robot.transmitDistance = 10;
+            state.robots.push_back(robot);
+        }
+        for (BaseState& base : state.bases) {
+            base.damage = static_cast<int>(random() % 4);
+            base.attackTeamId = base.damage ? static_cast<int>(random() % 3) : -1;
+            base.cooldown = static_cast<int>(random() % 6);
+        }
+        state.bases[1].teamId = i % 2;
+        frames.push_back(state);
+    }
+    return frames;
+}
+
+GameInitState makeInitState()
+{
+    GameInitState init;
+    for (int row = 0; row < 4; ++row)
+        for (int column = -(row / 2); column < 5 - row / 2; ++column)
+            init.cells.push_back(Coord(column, row));
+    init.teams = {{0, "Red"}, {1, "Blue"}, {2, "Grün"}};
+    return init;
+}
+
+ReplayMetadata makeMetadata()
+{
+    ReplayMetadata metadata;
+    metadata.gameFile = "examples/games/duel.txt";
+    metadata.teams = {{0, "Red", "bot"}, {1, "Blue", "smartbot"}, {2, "Grün", "robots/x.as"}};
+    metadata.seed = 4000000000u;
+    metadata.date = "2026-12-16T12:00:00Z";
+    metadata.krellixVersion = "2.0.3";
+    return metadata;
+}
+
+class ReplayFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = ::testing::TempDir() + "krellix-replay-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".krx";
+    }
+    void TearDown() override { std::remove(path.c_str()); }
+
+    void write(const std::vector<GameState>& frames)
+    {
+        ReplayWriter writer(path, makeMetadata());
+        writer.writeInitState(makeInitState());
+        for (const GameState& frame : frames)
+            writer.writeFrame(frame);
+    }
+
+    std::string contents() const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void overwrite(const std::string& bytes) const
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    std::string path;
+};
+
+TEST_F(ReplayFile, RoundTripGivesBackEverySnapshot)
+{
+    const auto frames = makeFrames(100);
+    write(frames);
+
+    ReplayReader reader(path);
+    EXPECT_EQ(reader.getFormatVersion(), ReplayCodec::FORMAT_VERSION);
+    EXPECT_EQ(reader.getMetadata(), makeMetadata());
+    EXPECT_EQ(reader.getInitState(), makeInitState());
+    EXPECT_FALSE(reader.isTruncated());
+    ASSERT_EQ(reader.getFrameCount(), 100);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(reader.readFrame(i), frames[static_cast<std::size_t>(i)]) << "frame " << i;
+}
+
+TEST_F(ReplayFile, FramesCanBeReadInAnyOrder)
+{
+    const auto frames = makeFrames(80);
+    write(frames);
+    ReplayReader reader(path);
+    for (int index : {79, 0, 33, 32, 31, 64, 65, 3, 79, 40, 41, 41})
+        ASSERT_EQ(reader.readFrame(index), frames[static_cast<std::size_t>(index)]) << "frame " << index;
+    EXPECT_THROW(reader.readFrame(80), std::out_of_range);
+    EXPECT_THROW(reader.readFrame(-1), std::out_of_range);
+}
+
+TEST_F(ReplayFile, TruncatedFileOpensUpToItsLastCompleteFrame)
+{
+    const auto frames = makeFrames(10);
+    write(frames);
+    const std::string whole = contents();
+
+    ReplayReader complete(path);
+    ASSERT_EQ(complete.getFrameCount(), 10);
+    std::size_t cut = whole.size() - 1;
+    overwrite(whole.substr(0, cut));
+    {
+        ReplayReader reader(path);
+        EXPECT_TRUE(reader.isTruncated());
+        ASSERT_EQ(reader.getFrameCount(), 9);
+        EXPECT_EQ(reader.readFrame(8), frames[8]);
+    }
+    for (cut = whole.size() - 2; cut > whole.size() - 200 && cut > 0; --cut) {
+        overwrite(whole.substr(0, cut));
+        ReplayReader reader(path);
+        // A cut on a chunk boundary leaves a shorter but complete file.
+        ASSERT_LT(reader.getFrameCount(), 10) << "cut at " << cut;
+        ASSERT_GE(reader.getFrameCount(), 1);
+        const int last = reader.getFrameCount() - 1;
+        ASSERT_EQ(reader.readFrame(last), frames[static_cast<std::size_t>(last)]);
+    }
+}
+
+TEST_F(ReplayFile, FileCutBeforeTheFirstFrameIsRefused)
+{
+    write({});
+    const std::string whole = contents();
+    for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+        overwrite(whole.substr(0, cut));
+        EXPECT_THROW(ReplayReader reader(path), std::runtime_error) << "cut at " << cut;
+    }
+    overwrite(whole);
+    ReplayReader reader(path);
+    EXPECT_EQ(reader.getFrameCount(), 0);
+}
+
+TEST_F(ReplayFile, EveryDamagedByteIsRefusedOrReadBackCorrectly)
+{
+    const auto frames = makeFrames(5);
+    write(frames);
+    const std::string whole = contents();
+    for (std::size_t position = 0; position < whole.size(); ++position) {
+        std::string damaged = whole;
+        damaged[position] = static_cast<char>(damaged[position] ^ 0x5a);
+        overwrite(damaged);
+        try {
+            ReplayReader reader(path);
+            for (int i = 0; i < reader.getFrameCount(); ++i)
+                ASSERT_EQ(reader.readFrame(i), frames[static_cast<std::size_t>(i)]) << "byte " << position;
+            // Only a damaged length at the end can pass as a shorter file.
+            ASSERT_TRUE(reader.isTruncated() || reader.getFrameCount() == 5) << "byte " << position;
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+        }
+    }
+}
+
+TEST_F(ReplayFile, ForeignFilesAreRefusedWithAClearMessage)
+{
+    overwrite("config rules.cfg\nteam Red bot\nrmap 10 10 2 0\n");
+    EXPECT_FALSE(ReplayReader::isReplayFile(path));
+    try {
+        ReplayReader reader(path);
+        FAIL() << "a game description opened as a replay";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Not a Krellix replay file: " + path);
+    }
+
+    write(makeFrames(1));
+    EXPECT_TRUE(ReplayReader::isReplayFile(path));
+    std::string future = contents();
+    future[8] = 99;
+    overwrite(future);
+    try {
+        ReplayReader reader(path);
+        FAIL() << "a future format opened";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Unsupported replay format version 99 in " + path);
+    }
+    EXPECT_THROW(ReplayReader("/nonexistent/replay.krx"), std::runtime_error);
+}
+
+TEST(ReplayCodec, DeltaFramesAreSmallForUnchangedObjects)
+{
+    auto frames = makeFrames(2);
+    GameState still = frames[1];
+    still.iteration = 2;
+    const auto delta = ReplayCodec::encodeFrame(still, &frames[1]);
+    // Iteration, two counts, and two bytes per object.
+    EXPECT_LE(delta.size(), 3 + 2 * (still.robots.size() + still.bases.size()) + 2);
+    EXPECT_EQ(ReplayCodec::decodeFrame(delta, &frames[1]), still);
+}
+
+TEST(ReplayCodec, ImplausibleSizesAreRefusedBeforeAllocating)
+{
+    const std::vector<std::uint8_t> tiny = {1, 2, 3};
+    EXPECT_THROW(ReplayCodec::decompress(tiny, ReplayCodec::MAX_CHUNK_SIZE), std::runtime_error);
+    EXPECT_THROW(ReplayCodec::decompress(tiny, ReplayCodec::MAX_CHUNK_SIZE + 1), std::runtime_error);
+    // A frame claiming a billion robots in a few bytes.
+    const std::vector<std::uint8_t> liar = {0, 0x80, 0x80, 0x80, 0x80, 0x04};
+    EXPECT_THROW(ReplayCodec::decodeFrame(liar, nullptr), std::runtime_error);
+}
+
+} // namespace
