@@ -83,6 +83,7 @@ void GameWorld::placeBases(int teamBases, int neutralBases, unsigned int seed)
         throw std::runtime_error("Can't place team bases without a team");
     if (!map && (teamBases > 0 || neutralBases > 0))
         throw std::runtime_error("Can't place bases without a map");
+    placementSeed = seed;
     seedRandom(seed);
     dealBases(teamBases, neutralBases);
 }

@@ -44,6 +44,8 @@ public:
     // The same with a given seed, so that a game can be repeated.
     void placeBases(int teamBases, int neutralBases, unsigned int seed);
     Coord findBasePlace(int minimumDistance, int radius) const;
+    // The seed of the last base placement.
+    unsigned int getPlacementSeed() const { return placementSeed; }
 
     // Puts a new robot of the base's team in the base's first free neighbouring cell, if any.
     GameRobot* constructRobot(GameBase* base);
@@ -69,6 +71,7 @@ private:
     std::int32_t nextBaseId = 0;
     std::int32_t nextTeamId = 0;
     std::shared_ptr<BaseConfig> neutralBaseConfig;
+    unsigned int placementSeed = 0;
     // Neutral bases may still refer to records replaced since.
     std::vector<std::shared_ptr<BaseConfig>> formerNeutralBaseConfigs;
 };

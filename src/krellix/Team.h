@@ -19,6 +19,9 @@ public:
     const std::string& getName() const { return name; }
     // Owned by the session's program registry.
     Script* getScript() const { return script; }
+    // The program string that named the script in the game description.
+    const std::string& getProgramName() const { return programName; }
+    void setProgramName(std::string value) { programName = std::move(value); }
 
     const std::shared_ptr<RobotConfig>& getRobotConfig() const { return robotConfig; }
     void setRobotConfig(std::shared_ptr<RobotConfig> config) { robotConfig = std::move(config); }
@@ -29,6 +32,7 @@ private:
     std::int32_t id;
     std::string name;
     Script* script;
+    std::string programName;
     std::shared_ptr<RobotConfig> robotConfig;
     std::shared_ptr<BaseConfig> baseConfig;
 };
