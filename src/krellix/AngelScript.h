@@ -1,0 +1,55 @@
+#pragma once
+
+#include "krellix/Script.h"
+
+#include <string>
+
+namespace AngelScript {
+class asIScriptEngine;
+class asIScriptModule;
+class asIScriptFunction;
+} // namespace AngelScript
+
+namespace krellix {
+
+// What one program call did: the statements it executed and why it was cut
+// short, if it was.
+struct ScriptCallReport {
+    long long statements = 0;
+    bool hitBudget = false;
+    bool timedOut = false;
+    bool stopped = false;
+};
+
+// A robot program compiled from an AngelScript source file.
+class AngelScript : public Script {
+public:
+    // Compiles the file into a new module; throws a runtime error naming the path when it cannot.
+    explicit AngelScript(const std::string& path);
+    AngelScript(const AngelScript&) = delete;
+    AngelScript& operator=(const AngelScript&) = delete;
+
+    bool isValid() const override { return entry != nullptr; }
+
+    // Runs the script's execute once. A script exception, an exhausted
+    // statement budget or a stop request of the session ends the call early;
+    // each is reported on standard error (a stop silently) and the robot keeps
+    // the intents recorded so far.
+    void execute(RobotController* controller) override;
+
+    const std::string& getPath() const { return path; }
+    std::string getModuleName() const;
+
+    // Facts about the last call made on the calling thread.
+    static const ScriptCallReport& getLastCallReport();
+    static long long getLastStatementCount() { return getLastCallReport().statements; }
+    static bool lastCallHitBudget() { return getLastCallReport().hitBudget; }
+
+private:
+    std::string path;
+    ::AngelScript::asIScriptEngine* engine = nullptr;
+    ::AngelScript::asIScriptModule* module = nullptr;
+    ::AngelScript::asIScriptFunction* entry = nullptr;
+};
+
+} // namespace krellix

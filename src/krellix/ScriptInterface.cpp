@@ -1,0 +1,241 @@
+#include "krellix/ScriptInterface.h"
+
+#include "krellix/Coord.h"
+#include "krellix/Random.h"
+#include "krellix/RobotController.h"
+
+#include <angelscript.h>
+
+#include <exception>
+#include <iostream>
+#include <new>
+#include <string>
+
+namespace krellix {
+
+namespace {
+
+using ::AngelScript::asIScriptEngine;
+
+// An error thrown by a host operation becomes a script exception with the
+// error's text, instead of unwinding through the engine's call frames.
+void raiseScriptException(const char* text)
+{
+    if (::AngelScript::asIScriptContext* context = ::AngelScript::asGetActiveContext())
+        context->SetException(text);
+}
+
+// Calls a virtual operation on a view received as the last argument, seen
+// through the interface that declares the operation (a virtual base).
+template <typename Self, auto Method>
+struct Forward;
+
+template <typename Self, typename Interface, typename Result, typename... Args, Result (Interface::*Method)(Args...) const>
+struct Forward<Self, Method> {
+    static Result call(Args... args, Self* self)
+    {
+        const Interface* target = self;
+        try {
+            return (target->*Method)(args...);
+        } catch (const std::exception& error) {
+            raiseScriptException(error.what());
+            return Result();
+        }
+    }
+};
+
+template <typename Self, typename Interface, typename Result, typename... Args, Result (Interface::*Method)(Args...)>
+struct Forward<Self, Method> {
+    static Result call(Args... args, Self* self)
+    {
+        Interface* target = self;
+        try {
+            return (target->*Method)(args...);
+        } catch (const std::exception& error) {
+            raiseScriptException(error.what());
+            return Result();
+        }
+    }
+};
+
+template <typename Self, auto Method>
+void forward(asIScriptEngine* engine, const char* type, const char* declaration)
+{
+    engine->RegisterObjectMethod(type, declaration, ::AngelScript::asFunctionPtr(&Forward<Self, Method>::call),
+                                 ::AngelScript::asCALL_CDECL_OBJLAST);
+}
+
+template <typename From, typename To>
+To* castDown(From* object)
+{
+    return dynamic_cast<To*>(object);
+}
+
+template <typename From, typename To>
+To* castUp(From* object)
+{
+    return object;
+}
+
+template <typename Wider, typename Narrower>
+void registerCasts(asIScriptEngine* engine, const char* widerName, const char* narrowerName)
+{
+    const std::string wider(widerName);
+    const std::string narrower(narrowerName);
+    const auto down = ::AngelScript::asFunctionPtr(&castDown<Wider, Narrower>);
+    const auto up = ::AngelScript::asFunctionPtr(&castUp<Narrower, Wider>);
+    const auto convention = ::AngelScript::asCALL_CDECL_OBJLAST;
+    engine->RegisterObjectMethod(widerName, (narrower + "@ opCast()").c_str(), down, convention);
+    engine->RegisterObjectMethod(narrowerName, (wider + "@ opImplCast()").c_str(), up, convention);
+    engine->RegisterObjectMethod(widerName, ("const " + narrower + "@ opCast() const").c_str(), down, convention);
+    engine->RegisterObjectMethod(narrowerName, ("const " + wider + "@ opImplCast() const").c_str(), up, convention);
+}
+
+template <typename Self>
+void registerObjectMethods(asIScriptEngine* engine, const char* type)
+{
+    forward<Self, &Object::getCoord>(engine, type, "Coord getCoord() const");
+    forward<Self, &Object::getTeamId>(engine, type, "int getTeamId() const");
+    forward<Self, &Object::isEnemy>(engine, type, "bool isEnemy() const");
+    forward<Self, &Object::isNeutral>(engine, type, "bool isNeutral() const");
+    forward<Self, &Object::getDistanceTo>(engine, type, "int getDistanceTo() const");
+    forward<Self, &Object::isInViewRange>(engine, type, "bool isInViewRange() const");
+    forward<Self, &Object::isInShootRange>(engine, type, "bool isInShootRange() const");
+    forward<Self, &Object::isInTransmitRange>(engine, type, "bool isInTransmitRange() const");
+    forward<Self, &Object::getHitpoints>(engine, type, "int getHitpoints() const");
+    forward<Self, &Object::getMaxHitpoints>(engine, type, "int getMaxHitpoints() const");
+}
+
+template <typename Self>
+void registerRobotMethods(asIScriptEngine* engine, const char* type)
+{
+    registerObjectMethods<Self>(engine, type);
+    forward<Self, &Robot::getWeaponCooldown>(engine, type, "int getWeaponCooldown() const");
+    forward<Self, &Robot::getMaxWeaponCooldown>(engine, type, "int getMaxWeaponCooldown() const");
+    forward<Self, &Robot::getViewDistance>(engine, type, "int getViewDistance() const");
+    forward<Self, &Robot::getShootDistance>(engine, type, "int getShootDistance() const");
+    forward<Self, &Robot::getTransmitDistance>(engine, type, "int getTransmitDistance() const");
+    forward<Self, &Robot::canShoot>(engine, type, "bool canShoot() const");
+}
+
+int scriptRand()
+{
+    return nextRandom();
+}
+
+void scriptPrint(const std::string& text)
+{
+    std::cout << text << std::endl;
+}
+
+void constructCoord(void* memory)
+{
+    new (memory) Coord();
+}
+
+void constructCoordFrom(int x, int y, void* memory)
+{
+    new (memory) Coord(x, y);
+}
+
+void destroyCoord(void*) {}
+
+} // namespace
+
+void registerScriptInterface(asIScriptEngine* engine)
+{
+    using namespace ::AngelScript;
+
+    // Scripts draw from the worker thread's generator and write lines to standard output.
+    engine->RegisterGlobalFunction("int rand()", asFUNCTION(scriptRand), asCALL_CDECL);
+    engine->RegisterGlobalFunction("void print(const string &in)", asFUNCTION(scriptPrint), asCALL_CDECL);
+
+    // Coord is a plain value: scripts create, copy and pass it freely. Its
+    // flags follow the C++ type, so that native calls return it the way the
+    // compiler does (in registers: its copy and destruction are trivial).
+    engine->RegisterObjectType("Coord", sizeof(Coord),
+                               asOBJ_VALUE | asOBJ_APP_CLASS_ALLINTS | asGetTypeTraits<Coord>());
+    engine->RegisterObjectBehaviour("Coord", asBEHAVE_CONSTRUCT, "void f()", asFUNCTION(constructCoord),
+                                    asCALL_CDECL_OBJLAST);
+    engine->RegisterObjectBehaviour("Coord", asBEHAVE_CONSTRUCT, "void f(int, int)", asFUNCTION(constructCoordFrom),
+                                    asCALL_CDECL_OBJLAST);
+    engine->RegisterObjectBehaviour("Coord", asBEHAVE_DESTRUCT, "void f()", asFUNCTION(destroyCoord),
+                                    asCALL_CDECL_OBJLAST);
+    engine->RegisterObjectMethod("Coord", "Coord& opAssign(const Coord &in)",
+                                 asMETHODPR(Coord, operator=, (const Coord&), Coord&), asCALL_THISCALL);
+    engine->RegisterObjectMethod("Coord", "int getX() const", asMETHOD(Coord, getX), asCALL_THISCALL);
+    engine->RegisterObjectMethod("Coord", "int getY() const", asMETHOD(Coord, getY), asCALL_THISCALL);
+    engine->RegisterObjectMethod("Coord", "int getRow() const", asMETHOD(Coord, getRow), asCALL_THISCALL);
+    engine->RegisterObjectMethod("Coord", "int getCol() const", asMETHOD(Coord, getCol), asCALL_THISCALL);
+    engine->RegisterObjectMethod("Coord", "Coord plus(const Coord &in) const", asMETHOD(Coord, plus),
+                                 asCALL_THISCALL);
+    engine->RegisterObjectMethod("Coord", "Coord atDirection(int) const", asMETHOD(Coord, atDirection),
+                                 asCALL_THISCALL);
+    engine->RegisterObjectMethod("Coord", "int distanceTo(const Coord &in) const", asMETHOD(Coord, distanceTo),
+                                 asCALL_THISCALL);
+    engine->RegisterObjectMethod("Coord", "int directionTo(const Coord &in) const", asMETHOD(Coord, directionTo),
+                                 asCALL_THISCALL);
+
+    // Views are owned by the host and live for one program call: scripts hold
+    // references and handles to them but can neither create nor copy them.
+    for (const char* type : {"Object", "Robot", "Base", "Message", "Cell", "RobotController"})
+        engine->RegisterObjectType(type, 0, asOBJ_REF | asOBJ_NOCOUNT);
+
+    registerCasts<Object, Robot>(engine, "Object", "Robot");
+    registerCasts<Object, Base>(engine, "Object", "Base");
+    registerCasts<Robot, RobotController>(engine, "Robot", "RobotController");
+
+    registerObjectMethods<Object>(engine, "Object");
+    registerRobotMethods<Robot>(engine, "Robot");
+    registerObjectMethods<Base>(engine, "Base");
+    forward<Base, &Base::getConstructionCooldown>(engine, "Base", "int getConstructionCooldown() const");
+    forward<Base, &Base::getMaxConstructionCooldown>(engine, "Base", "int getMaxConstructionCooldown() const");
+    forward<Base, &Base::isActive>(engine, "Base", "bool isActive() const");
+
+    engine->RegisterObjectMethod("Message", "int getSize() const", asMETHOD(Message, getSize), asCALL_THISCALL);
+    engine->RegisterObjectMethod("Message", "int read(int) const", asMETHOD(Message, read), asCALL_THISCALL);
+    engine->RegisterObjectMethod("Message", "void write(int, int)", asMETHOD(Message, write), asCALL_THISCALL);
+    engine->RegisterObjectMethod("Message", "void clear()", asMETHOD(Message, clear), asCALL_THISCALL);
+    engine->RegisterObjectMethod("Message", "void copy(const Message &in)", asMETHOD(Message, copy),
+                                 asCALL_THISCALL);
+
+    engine->RegisterObjectMethod("Cell", "Coord getCoord() const", asMETHOD(Cell, getCoord), asCALL_THISCALL);
+    engine->RegisterObjectMethod("Cell", "bool isEmpty() const", asMETHOD(Cell, isEmpty), asCALL_THISCALL);
+    engine->RegisterObjectMethod("Cell", "bool isRobotHere() const", asMETHOD(Cell, isRobotHere), asCALL_THISCALL);
+    engine->RegisterObjectMethod("Cell", "bool isBaseHere() const", asMETHOD(Cell, isBaseHere), asCALL_THISCALL);
+    engine->RegisterObjectMethod("Cell", "Robot& getRobot() const", asMETHOD(Cell, getRobot), asCALL_THISCALL);
+    engine->RegisterObjectMethod("Cell", "Base& getBase() const", asMETHOD(Cell, getBase), asCALL_THISCALL);
+
+    // The controller: what the robot sees this turn, and its intents.
+    const char* controller = "RobotController";
+    registerRobotMethods<RobotController>(engine, controller);
+    forward<RobotController, &RobotController::getNumOfRobotsInView>(engine, controller,
+                                                                     "int getNumOfRobotsInView() const");
+    forward<RobotController, &RobotController::getNumOfBasesInView>(engine, controller,
+                                                                    "int getNumOfBasesInView() const");
+    forward<RobotController, &RobotController::getRobotInView>(engine, controller,
+                                                               "Robot& getRobotInView(int) const");
+    forward<RobotController, &RobotController::getBaseInView>(engine, controller, "Base& getBaseInView(int) const");
+    forward<RobotController, &RobotController::getNumOfMessages>(engine, controller, "int getNumOfMessages() const");
+    forward<RobotController, &RobotController::getMessage>(engine, controller, "Message& getMessage(int) const");
+    forward<RobotController, &RobotController::getMemory>(engine, controller, "Message& getMemory() const");
+    forward<RobotController, &RobotController::getOwnMessage>(engine, controller, "Message& getOwnMessage() const");
+    forward<RobotController, &RobotController::isShooting>(engine, controller, "bool isShooting() const");
+    forward<RobotController, &RobotController::isMoving>(engine, controller, "bool isMoving() const");
+    forward<RobotController, &RobotController::isTransmitting>(engine, controller, "bool isTransmitting() const");
+    forward<RobotController, &RobotController::canMoveAt>(engine, controller, "bool canMoveAt(int) const");
+    forward<RobotController, &RobotController::canShootAt>(engine, controller,
+                                                           "bool canShootAt(const Coord &in) const");
+    forward<RobotController, &RobotController::moveAt>(engine, controller, "void moveAt(int)");
+    forward<RobotController, &RobotController::moveTo>(engine, controller, "void moveTo(const Coord &in)");
+    forward<RobotController, &RobotController::shootAt>(engine, controller, "void shootAt(const Coord &in)");
+    forward<RobotController, &RobotController::transmit>(engine, controller, "void transmit()");
+    forward<RobotController, &RobotController::cancelMove>(engine, controller, "void cancelMove()");
+    forward<RobotController, &RobotController::cancelShoot>(engine, controller, "void cancelShoot()");
+    forward<RobotController, &RobotController::cancelTransmit>(engine, controller, "void cancelTransmit()");
+    forward<RobotController, &RobotController::cellExists>(engine, controller,
+                                                           "bool cellExists(const Coord &in) const");
+    forward<RobotController, &RobotController::getCell>(engine, controller, "Cell& getCell(const Coord &in) const");
+}
+
+} // namespace krellix
