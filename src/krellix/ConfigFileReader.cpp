@@ -24,6 +24,9 @@ void readConfigFile(const std::string& path, const std::function<void(const std:
             throw std::runtime_error("Invalid value for key " + key + " in configuration file " + path);
         assign(key, static_cast<std::int32_t>(value));
     }
+    // Opening a directory succeeds; reading it does not.
+    if (in.bad())
+        throw std::runtime_error("Failed to open file " + path);
 }
 
 } // namespace krellix
