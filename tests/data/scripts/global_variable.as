@@ -1,0 +1,6 @@
+int turns = 0;
+
+void execute(RobotController& c)
+{
+    turns++;
+}

@@ -1,0 +1,4 @@
+void decide(RobotController& c)
+{
+    c.moveAt(2);
+}

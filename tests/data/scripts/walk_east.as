@@ -1,0 +1,4 @@
+void execute(RobotController& c)
+{
+    c.moveAt(2);
+}

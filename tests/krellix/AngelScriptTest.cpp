@@ -1,0 +1,401 @@
+#include "krellix/AngelScript.h"
+#include "krellix/Random.h"
+#include "krellix/RunControl.h"
+#include "krellix/ScriptEngineHost.h"
+#include "krellix/ScriptMessage.h"
+#include "krellix/ScriptRobotController.h"
+#include "krellix/TurnResolver.h"
+
+#include "support/Board.h"
+
+#include <angelscript.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using krellix::Coord;
+using krellix::ScriptEngineHost;
+using krellix::test::Board;
+
+namespace {
+
+const std::string SCRIPTS = "tests/data/scripts/";
+
+std::vector<int> objectFacts(const krellix::Object& o)
+{
+    return {o.getCoord().getX() * 1000 + o.getCoord().getY(),
+            o.getTeamId(),
+            o.isEnemy(),
+            o.isNeutral(),
+            o.getDistanceTo(),
+            o.isInViewRange(),
+            o.isInShootRange(),
+            o.isInTransmitRange(),
+            o.getHitpoints(),
+            o.getMaxHitpoints()};
+}
+
+std::vector<int> robotFacts(const krellix::Robot& r)
+{
+    std::vector<int> facts = objectFacts(r);
+    facts.insert(facts.end(), {r.getWeaponCooldown(), r.getMaxWeaponCooldown(), r.getViewDistance(),
+                               r.getShootDistance(), r.getTransmitDistance(), r.canShoot()});
+    return facts;
+}
+
+std::vector<int> baseFacts(const krellix::Base& b)
+{
+    std::vector<int> facts = objectFacts(b);
+    facts.insert(facts.end(), {b.getConstructionCooldown(), b.getMaxConstructionCooldown(), b.isActive()});
+    return facts;
+}
+
+std::vector<int> memorySlots(const krellix::GameRobot* robot, int first, int count)
+{
+    std::vector<int> values;
+    for (int i = first; i < first + count; ++i)
+        values.push_back(robot->getMemory()->read(i));
+    return values;
+}
+
+// Runs the script for team 0 and, if given, another for team 1, through one real turn.
+void playTurn(Board& board, krellix::AngelScript& upper, krellix::AngelScript* lower = nullptr)
+{
+    board.setProgram(0, [&upper](krellix::RobotController* c) { upper.execute(c); });
+    if (lower)
+        board.setProgram(1, [lower](krellix::RobotController* c) { lower->execute(c); });
+    krellix::TurnResolver(&board.getWorld()).playTurn();
+}
+
+// A source file written for one test, removed afterwards.
+class ScratchScript {
+public:
+    ScratchScript(const std::string& name, const std::string& source)
+        : path(testing::TempDir() + "krellix_" + name + ".as")
+    {
+        std::ofstream(path) << source;
+    }
+    ~ScratchScript() { std::remove(path.c_str()); }
+    const std::string path;
+};
+
+// Restores the host's limits when a test has changed them.
+class LimitsGuard {
+public:
+    LimitsGuard() : budget(ScriptEngineHost::getStatementBudget()), timeLimit(ScriptEngineHost::getTimeLimitMs()) {}
+    ~LimitsGuard()
+    {
+        ScriptEngineHost::setStatementBudget(budget);
+        ScriptEngineHost::setTimeLimitMs(timeLimit);
+    }
+
+private:
+    long long budget;
+    long long timeLimit;
+};
+
+TEST(AngelScript, EveryRegisteredOperationCompilesAndReachesItsHostOperation)
+{
+    Board board(R"(
+        A b * .
+         . . . .
+    )");
+    krellix::RobotConfig& config = board.robotConfig(0);
+    config.setViewDistance(5);
+    config.setShootDistance(3);
+    config.setTransmitDistance(7);
+    config.setWeaponCooldown(4);
+    config.setHitpoints(9);
+    krellix::GameRobot* robot = board.robot('A');
+    krellix::ScriptMessage received(64);
+    received.write(0, 42);
+    robot->receiveMessage(received);
+
+    testing::internal::CaptureStderr();
+    krellix::AngelScript script(SCRIPTS + "api_tour.as");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(script.isValid());
+
+    krellix::seedRandom(11);
+    testing::internal::CaptureStdout();
+    playTurn(board, script);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tour 3\n\n");
+    krellix::seedRandom(11);
+    const int expectedRandom = krellix::nextRandom();
+
+    // The same questions asked through the C++ interface after the script ran.
+    krellix::ScriptRobotController controller(robot, board.getWorld().getMap().get());
+    const krellix::Robot* enemy = controller.getRobotInView(0);
+    const krellix::Base* base = controller.getBaseInView(0);
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_NE(base, nullptr);
+
+    EXPECT_EQ(memorySlots(robot, 0, 10), (std::vector<int>{3, 4, 3, 4, 11, 22, 1, 2, krellix::DIR_E, 78}));
+    EXPECT_EQ(memorySlots(robot, 10, 5), (std::vector<int>{1, 1, 1, 64 * 1000 + 42, 4299}));
+    EXPECT_EQ(memorySlots(robot, 17, 3), (std::vector<int>{10, base->getHitpoints(), 10}));
+    EXPECT_EQ(memorySlots(robot, 20, 6), (std::vector<int>{1, 0, controller.canMoveAt(krellix::DIR_E), 1, 0,
+                                                          expectedRandom}));
+    EXPECT_EQ(memorySlots(robot, 30, 16), robotFacts(controller));
+    EXPECT_EQ(memorySlots(robot, 50, 16), robotFacts(*enemy));
+    EXPECT_EQ(memorySlots(robot, 70, 13), baseFacts(*base));
+    EXPECT_EQ(memorySlots(robot, 90, 10), objectFacts(*base));
+
+    EXPECT_TRUE(robot->isShooting());
+    EXPECT_EQ(robot->getShootCoord(), board.robot('b')->getCoord());
+    EXPECT_TRUE(robot->isTransmitting());
+    EXPECT_EQ(robot->getOwnMessage()->read(1), 99);
+}
+
+TEST(AngelScript, CastsAreCheckedDownwardsAndFreeUpwards)
+{
+    Board board(R"(
+        A b * .
+    )");
+    krellix::AngelScript script(SCRIPTS + "casts.as");
+    playTurn(board, script);
+    // Each slot is one cast of the script holding as expected.
+    EXPECT_EQ(memorySlots(board.robot('A'), 0, 10), std::vector<int>(10, 1));
+}
+
+TEST(AngelScript, ScriptsThatBreakTheRulesDoNotCompile)
+{
+    struct Case {
+        const char* name;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"global_variable", "int turns = 0;\nvoid execute(RobotController& c) { turns++; }\n"},
+        {"robot_by_value", "void execute(RobotController& c) { Robot r; }\n"},
+        {"message_created", "void execute(RobotController& c) { Message@ m = Message(); }\n"},
+        {"view_assigned_by_value", "void execute(RobotController& c) { c.getMemory() = c.getOwnMessage(); }\n"},
+    };
+    for (const Case& broken : cases) {
+        SCOPED_TRACE(broken.name);
+        ScratchScript file(broken.name, broken.source);
+        testing::internal::CaptureStderr();
+        try {
+            krellix::AngelScript script(file.path);
+            ADD_FAILURE() << "compiled";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Failed to build module for " + file.path);
+        }
+        const std::string diagnostics = testing::internal::GetCapturedStderr();
+        EXPECT_NE(diagnostics.find(file.path + "("), std::string::npos) << diagnostics;
+        EXPECT_NE(diagnostics.find(") : ERR  : "), std::string::npos) << diagnostics;
+    }
+}
+
+TEST(AngelScript, LoadFailuresNameThePath)
+{
+    struct Case {
+        const char* file;
+        const char* error;
+        const char* diagnostic;
+    };
+    const Case cases[] = {
+        {"missing.as", "Failed to load script ", " : ERR  : "},
+        {"syntax_error.as", "Failed to build module for ", "syntax_error.as(4, 1) : ERR  : "},
+        {"no_entry.as", "Failed to find function 'void execute(RobotController&)' in ", ""},
+    };
+    for (const Case& failure : cases) {
+        SCOPED_TRACE(failure.file);
+        const std::string path = SCRIPTS + failure.file;
+        testing::internal::CaptureStderr();
+        try {
+            krellix::AngelScript script(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), failure.error + path);
+        }
+        const std::string diagnostics = testing::internal::GetCapturedStderr();
+        if (*failure.diagnostic == '\0') {
+            EXPECT_EQ(diagnostics, "");
+        } else {
+            EXPECT_NE(diagnostics.find(failure.diagnostic), std::string::npos) << diagnostics;
+        }
+    }
+}
+
+TEST(AngelScript, EachLoadCompilesIntoANewModule)
+{
+    krellix::AngelScript first(SCRIPTS + "walk_east.as");
+    krellix::AngelScript second(SCRIPTS + "walk_east.as");
+    const std::string prefix = "module_";
+    ASSERT_EQ(first.getModuleName().compare(0, prefix.size(), prefix), 0) << first.getModuleName();
+    const int number = std::stoi(first.getModuleName().substr(prefix.size()));
+    EXPECT_EQ(second.getModuleName(), prefix + std::to_string(number + 1));
+}
+
+TEST(AngelScript, ScriptExceptionIsOneLineAndTheNextRobotStillRuns)
+{
+    struct Case {
+        const char* file;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"divide_by_zero.as", "Exception in a script: Divide by zero, at line 5\n"},
+        // A host operation's error becomes the script's exception, with its text.
+        {"negative_index.as", "Exception in a script: negative index -1, at line 4\n"},
+    };
+    for (const Case& failing : cases) {
+        SCOPED_TRACE(failing.file);
+        Board board(R"(
+            A . . . B .
+        )");
+        krellix::AngelScript script(SCRIPTS + failing.file);
+        testing::internal::CaptureStderr();
+        playTurn(board, script);
+        const std::string diagnostics = testing::internal::GetCapturedStderr();
+        // One line per robot: the second robot ran, on a context that had just failed.
+        EXPECT_EQ(diagnostics, std::string(failing.line) + failing.line);
+        for (char letter : {'A', 'B'}) {
+            EXPECT_TRUE(board.robot(letter)->isMoving());
+            EXPECT_EQ(board.robot(letter)->getMoveCoord(), board.robot(letter)->getCoord().atDirection(krellix::DIR_E));
+        }
+    }
+}
+
+TEST(AngelScript, StatementBudgetCutsAnEndlessLoopAndTheTurnGoesOn)
+{
+    LimitsGuard limits;
+    ScriptEngineHost::setStatementBudget(10000);
+    Board board(R"(
+        A . . . . b .
+    )");
+    const std::string path = SCRIPTS + "endless_loop.as";
+    krellix::AngelScript looping(path);
+    krellix::AngelScript walking(SCRIPTS + "walk_east.as");
+
+    testing::internal::CaptureStderr();
+    playTurn(board, looping, &walking);
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(diagnostics, "Script " + path + " used up its budget of 10000 statements; its robot keeps the "
+                                               "intents recorded so far\n");
+    EXPECT_TRUE(board.robot('A')->isMoving());
+    EXPECT_TRUE(board.robot('b')->isMoving());
+    // The report is about the last call on this thread: the walking robot's.
+    EXPECT_FALSE(krellix::AngelScript::lastCallHitBudget());
+    EXPECT_GT(krellix::AngelScript::getLastStatementCount(), 0);
+    EXPECT_LT(krellix::AngelScript::getLastStatementCount(), 10);
+}
+
+TEST(AngelScript, BudgetReportOfACutCall)
+{
+    LimitsGuard limits;
+    ScriptEngineHost::setStatementBudget(5000);
+    Board board(R"(
+        A . .
+    )");
+    krellix::AngelScript looping(SCRIPTS + "endless_loop.as");
+    testing::internal::CaptureStderr();
+    playTurn(board, looping);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(krellix::AngelScript::lastCallHitBudget());
+    EXPECT_EQ(krellix::AngelScript::getLastStatementCount(), 5000);
+    EXPECT_FALSE(krellix::AngelScript::getLastCallReport().timedOut);
+}
+
+TEST(AngelScript, WallClockLimitCatchesWhatTheBudgetLetsThrough)
+{
+    LimitsGuard limits;
+    ScriptEngineHost::setStatementBudget(1000000000000LL);
+    ScriptEngineHost::setTimeLimitMs(100);
+    Board board(R"(
+        A . .
+    )");
+    const std::string path = SCRIPTS + "endless_loop.as";
+    krellix::AngelScript looping(path);
+    testing::internal::CaptureStderr();
+    playTurn(board, looping);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Script " + path + " ran past its time limit of 100 ms; its robot keeps the intents recorded so far\n");
+    EXPECT_TRUE(krellix::AngelScript::getLastCallReport().timedOut);
+    EXPECT_TRUE(board.robot('A')->isMoving());
+}
+
+TEST(AngelScript, StoppingTheSessionCutsARunningScriptShort)
+{
+    LimitsGuard limits;
+    ScriptEngineHost::setStatementBudget(1000000000000LL);
+    ScriptEngineHost::setTimeLimitMs(60000);
+    Board board(R"(
+        A . .
+    )");
+    krellix::AngelScript looping(SCRIPTS + "endless_loop.as");
+    board.setProgram(0, [&looping](krellix::RobotController* c) { looping.execute(c); });
+
+    std::atomic<bool> running{true};
+    std::atomic<bool> finished{false};
+    krellix::ScriptCallReport report;
+    std::thread worker([&] {
+        krellix::setThreadRunFlag(&running);
+        krellix::TurnResolver(&board.getWorld()).playTurn();
+        report = krellix::AngelScript::getLastCallReport();
+        krellix::setThreadRunFlag(nullptr);
+        finished = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(finished.load());
+    const auto stopAt = std::chrono::steady_clock::now();
+    running = false;
+    worker.join();
+    const auto waited = std::chrono::steady_clock::now() - stopAt;
+
+    EXPECT_TRUE(report.stopped);
+    EXPECT_FALSE(report.hitBudget);
+    EXPECT_LT(waited, std::chrono::milliseconds(500));
+    EXPECT_TRUE(board.robot('A')->isMoving());
+}
+
+TEST(ScriptEngineHost, MessageLinesCarrySectionPositionAndLabel)
+{
+    struct Case {
+        ::AngelScript::asEMsgType type;
+        const char* line;
+    };
+    const Case cases[] = {
+        {::AngelScript::asMSGTYPE_ERROR, "/games/robot.as(12, 5) : ERR  : bad thing\n"},
+        {::AngelScript::asMSGTYPE_WARNING, "/games/robot.as(12, 5) : WARN : bad thing\n"},
+        {::AngelScript::asMSGTYPE_INFORMATION, "/games/robot.as(12, 5) : INFO : bad thing\n"},
+        {static_cast<::AngelScript::asEMsgType>(7), "/games/robot.as(12, 5) : ERR  : bad thing\n"},
+    };
+    for (const Case& message : cases) {
+        ::AngelScript::asSMessageInfo info;
+        info.section = "/games/robot.as";
+        info.row = 12;
+        info.col = 5;
+        info.type = message.type;
+        info.message = "bad thing";
+        testing::internal::CaptureStderr();
+        ScriptEngineHost::instance().messageCallback(&info);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), message.line);
+    }
+}
+
+TEST(ScriptEngineHost, StatementBudgetTextMustBeAPositiveNumber)
+{
+    struct Case {
+        const char* text;
+        long long expected;
+    };
+    const Case cases[] = {
+        {"2500", 2500},   {"1", 1},     {nullptr, 77}, {"", 77},        {"0", 77},
+        {"-5", 77},       {"12x", 77},  {"abc", 77},   {" 100", 77},    {"99999999999999999999", 77},
+    };
+    for (const Case& budget : cases) {
+        SCOPED_TRACE(budget.text ? budget.text : "(unset)");
+        EXPECT_EQ(krellix::parseStatementBudget(budget.text, 77), budget.expected);
+    }
+    EXPECT_THROW(ScriptEngineHost::setStatementBudget(0), std::invalid_argument);
+}
+
+} // namespace
