@@ -59,13 +59,22 @@ void GameWorld::removeRobot(GameRobot* robot)
 
 void GameWorld::removeRobots(const std::vector<GameRobot*>& doomed)
 {
-    if (doomed.empty())
+    // Each robot of this world once: a repeat or a stranger sharing an id would
+    // otherwise release a live robot.
+    std::unordered_set<GameRobot*> removing;
+    for (GameRobot* robot : doomed) {
+        auto owned = robotsById.find(robot->getId());
+        if (owned != robotsById.end() && owned->second.get() == robot)
+            removing.insert(robot);
+    }
+    if (removing.empty())
         return;
-    std::unordered_set<GameRobot*> removing(doomed.begin(), doomed.end());
     robots.erase(std::remove_if(robots.begin(), robots.end(),
                                 [&removing](GameRobot* robot) { return removing.count(robot) != 0; }),
                  robots.end());
     for (GameRobot* robot : doomed) {
+        if (removing.erase(robot) == 0)
+            continue;
         if (map)
             map->removeObject(robot);
         robotsById.erase(robot->getId());
