@@ -1,0 +1,31 @@
+#include "krellix2d/BaseItem.h"
+
+#include "krellix/BaseState.h"
+#include "krellix2d/Environment.h"
+
+#include <QBrush>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QPen>
+
+namespace krellix2d {
+
+BaseItem::BaseItem(QGraphicsScene* graphicsScene, Environment* env, float size)
+    : ActiveItem(graphicsScene, env, size)
+{
+}
+
+QString BaseItem::getToolTip(const krellix::ActiveGameObjectState* state)
+{
+    QString text = ActiveItem::getToolTip(state);
+    if (const auto* base = dynamic_cast<const krellix::BaseState*>(state))
+        text += QStringLiteral("\nAttack team: ") + env->getTeamName(base->attackTeamId);
+    return text;
+}
+
+QAbstractGraphicsShapeItem* BaseItem::createShape()
+{
+    return graphicsScene->addRect(-size / 2, -size / 2, size, size, QPen(Qt::black, 2), QBrush(Qt::white));
+}
+
+} // namespace krellix2d

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "krellix/ActiveGameObjectState.h"
+
+#include <QString>
+
+class QGraphicsItem;
+class QGraphicsScene;
+
+namespace krellix2d {
+
+class Environment;
+
+// The drawing of one game object, rewritten from its snapshot every frame.
+class Item {
+public:
+    Item(QGraphicsScene* graphicsScene, Environment* env);
+    virtual ~Item();
+    Item(const Item&) = delete;
+    Item& operator=(const Item&) = delete;
+
+    virtual void update(const krellix::ActiveGameObjectState* state);
+
+    void addToScene();
+    void removeFromScene();
+
+    // Null until the first update.
+    QGraphicsItem* getGraphicsItem() const { return item; }
+
+protected:
+    virtual QGraphicsItem* createItem() = 0;
+    virtual QString getToolTip(const krellix::ActiveGameObjectState* state);
+
+    QGraphicsScene* graphicsScene;
+    Environment* env;
+    QGraphicsItem* item = nullptr;
+};
+
+} // namespace krellix2d

@@ -1,0 +1,116 @@
+#include "krellix2d/Scene.h"
+
+#include "krellix2d/BaseItem.h"
+#include "krellix2d/RobotItem.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+
+#include <cmath>
+
+namespace krellix2d {
+
+namespace {
+
+const QColor& noTeamColor()
+{
+    static const QColor white(Qt::white);
+    return white;
+}
+
+QColor teamColorAt(std::size_t position)
+{
+    static const Qt::GlobalColor colors[] = {Qt::red,     Qt::green,     Qt::yellow,     Qt::blue,
+                                             Qt::magenta, Qt::cyan,      Qt::darkRed,    Qt::darkGreen,
+                                             Qt::darkYellow, Qt::darkBlue, Qt::darkMagenta, Qt::darkCyan};
+    return QColor(colors[position % 12]);
+}
+
+} // namespace
+
+Scene::Scene(QGraphicsView* view) : view(view), graphicsScene(std::make_unique<QGraphicsScene>()), cellSize(40)
+{
+    view->setScene(graphicsScene.get());
+}
+
+Scene::~Scene()
+{
+    robotItems.clear();
+    baseItems.clear();
+    game_field.reset();
+    // The view may outlive this scene; it must not keep pointing at it.
+    if (view->scene() == graphicsScene.get())
+        view->setScene(nullptr);
+}
+
+void Scene::init(const krellix::GameInitState& state)
+{
+    game_field.reset();
+    game_field = std::make_unique<GameField>(graphicsScene.get(), state, cellSize * 0.5f);
+    for (std::size_t i = 0; i < state.teams.size(); ++i)
+        teamColors[state.teams[i].id] = teamColorAt(i);
+    for (const krellix::TeamInfo& team : state.teams)
+        teamNames[team.id] = QString::fromStdString(team.name);
+    view->fitInView(graphicsScene->itemsBoundingRect(), Qt::KeepAspectRatio);
+}
+
+void Scene::update(const krellix::GameState& state)
+{
+    const float baseSize = static_cast<float>(cellSize / std::sqrt(2.0) * 0.9f);
+    for (const krellix::BaseState& base : state.bases) {
+        std::shared_ptr<BaseItem>& item = baseItems[base.id];
+        if (!item)
+            item = std::make_shared<BaseItem>(graphicsScene.get(), this, baseSize);
+        item->update(&base);
+    }
+
+    for (auto& entry : robotItems)
+        entry.second->removeFromScene();
+    for (const krellix::RobotState& robot : state.robots) {
+        std::shared_ptr<RobotItem>& item = robotItems[robot.id];
+        if (!item)
+            item = std::make_shared<RobotItem>(graphicsScene.get(), this, cellSize * 0.5f);
+        item->addToScene();
+        item->update(&robot);
+    }
+}
+
+std::vector<std::int32_t> Scene::getTeamIds() const
+{
+    std::vector<std::int32_t> ids;
+    ids.reserve(teamNames.size());
+    for (const auto& entry : teamNames)
+        ids.push_back(entry.first);
+    return ids;
+}
+
+QColor Scene::getTeamColor(std::int32_t teamId) const
+{
+    const auto found = teamColors.find(teamId);
+    return found == teamColors.end() ? noTeamColor() : found->second;
+}
+
+QString Scene::getTeamName(std::int32_t teamId) const
+{
+    const auto found = teamNames.find(teamId);
+    return found == teamNames.end() ? QStringLiteral("None") : found->second;
+}
+
+QPointF Scene::getCellPosition(const krellix::Coord& coord) const
+{
+    return game_field ? game_field->getCentre(coord) : QPointF(0, 0);
+}
+
+RobotItem* Scene::findRobotItem(std::int32_t robotId) const
+{
+    const auto found = robotItems.find(robotId);
+    return found == robotItems.end() ? nullptr : found->second.get();
+}
+
+BaseItem* Scene::findBaseItem(std::int32_t baseId) const
+{
+    const auto found = baseItems.find(baseId);
+    return found == baseItems.end() ? nullptr : found->second.get();
+}
+
+} // namespace krellix2d

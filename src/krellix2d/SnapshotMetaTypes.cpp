@@ -1,0 +1,11 @@
+#include "krellix2d/SnapshotMetaTypes.h"
+
+namespace krellix2d {
+
+void registerSnapshotMetaTypes()
+{
+    qRegisterMetaType<krellix::GameInitState>("krellix::GameInitState");
+    qRegisterMetaType<krellix::GameState>("krellix::GameState");
+}
+
+} // namespace krellix2d
