@@ -1,0 +1,416 @@
+#include "krellix/TurnResolver.h"
+
+#include "krellix/BuiltinScripts.h"
+#include "krellix/LocalScript.h"
+#include "krellix/Random.h"
+#include "krellix/RectangularGameMap.h"
+#include "krellix/RobotController.h"
+#include "support/Board.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+using namespace krellix;
+using krellix::test::Board;
+
+namespace {
+
+using Order = std::function<void(RobotController*)>;
+
+Order move(int direction)
+{
+    return [direction](RobotController* controller) { controller->moveAt(direction); };
+}
+
+Order shoot(const Coord& target)
+{
+    return [target](RobotController* controller) { controller->shootAt(target); };
+}
+
+RobotConfig withHitpoints(int hitpoints)
+{
+    RobotConfig config;
+    config.setHitpoints(hitpoints);
+    return config;
+}
+
+void playWholeTurn(Board& board)
+{
+    TurnResolver resolver(&board.getWorld());
+    resolver.playTurn();
+    resolver.endTurn();
+}
+
+std::string lettersOf(const Board& board, const std::vector<GameRobot*>& robots)
+{
+    std::string letters;
+    for (const GameRobot* robot : robots)
+        letters += board.letterOf(robot);
+    return letters;
+}
+
+struct MovementCase {
+    const char* name;
+    const char* before;
+    std::map<char, int> moves;
+    const char* after;
+};
+
+class Movement : public ::testing::TestWithParam<MovementCase> {};
+
+TEST_P(Movement, SettlesConflictsBeforeAnyoneMoves)
+{
+    const MovementCase& c = GetParam();
+    Board board(c.before);
+    std::map<char, std::function<void(RobotController*)>> orders;
+    for (const auto& entry : c.moves)
+        orders[entry.first] = move(entry.second);
+    board.setOrders(orders);
+
+    playWholeTurn(board);
+
+    EXPECT_EQ(board.draw(), Board::normalise(c.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Movement,
+    ::testing::Values(
+        MovementCase{"TwoIntoOneEmptyCellBothStay", "A . B", {{'A', DIR_E}, {'B', DIR_W}}, "A . B"},
+        MovementCase{"IntoAStayingRobotStays", "A B .", {{'A', DIR_E}}, "A B ."},
+        MovementCase{"FollowingARobotThatLeaves", "A B .", {{'A', DIR_E}, {'B', DIR_E}}, ". A B"},
+        MovementCase{"Swap", "A B", {{'A', DIR_E}, {'B', DIR_W}}, "B A"},
+        MovementCase{"RingOfThree",
+                     "A B .\n"
+                     " C . .",
+                     {{'A', DIR_E}, {'B', DIR_SW}, {'C', DIR_NW}},
+                     "C A .\n"
+                     " B . ."},
+        // Q and R collide in the first pass; P, heading for Q's cell, only in the second.
+        MovementCase{"ChainPQR", "P Q . R", {{'P', DIR_E}, {'Q', DIR_E}, {'R', DIR_W}}, "P Q . R"},
+        MovementCase{"QueueBehindAStayingRobot", "A B C D", {{'A', DIR_E}, {'B', DIR_E}, {'C', DIR_E}}, "A B C D"},
+        MovementCase{"EnemiesCollideLikeFriends", "A . b", {{'A', DIR_E}, {'b', DIR_W}}, "A . b"},
+        MovementCase{"CancelledRobotBlocksNothingElse",
+                     "A . B C .",
+                     {{'A', DIR_E}, {'B', DIR_W}, {'C', DIR_E}},
+                     "A . B . C"}),
+    [](const ::testing::TestParamInfo<MovementCase>& info) { return std::string(info.param.name); });
+
+TEST(MovementTest, RobotMayEnterTheCellOfARobotDestroyedThisTurn)
+{
+    // b, destroyed by C's shot, claims nothing: A enters b's cell and D follows
+    // A, although b wanted A's cell too.
+    Board board("D A b . C", withHitpoints(5), withHitpoints(1));
+    const Coord bCell = board.robot('b')->getCoord();
+    board.setOrders({{'A', move(DIR_E)}, {'C', shoot(bCell)}, {'D', move(DIR_E)}, {'b', move(DIR_W)}});
+    TurnResolver resolver(&board.getWorld());
+    resolver.playTurn();
+    EXPECT_TRUE(board.robot('b')->isDead());
+    EXPECT_TRUE(board.robot('A')->isMoving());
+    resolver.endTurn();
+    EXPECT_EQ(board.draw(), Board::normalise(". D A . C"));
+}
+
+struct BaseShotCase {
+    const char* name;
+    const char* board;
+    std::string shooters;
+    int damage;
+    int attackTeamId; // -1: none
+    int hitpointsAfter;
+};
+
+class BaseShots : public ::testing::TestWithParam<BaseShotCase> {};
+
+TEST_P(BaseShots, CountEveryShotButHurtOnlyWhenOneTeamShot)
+{
+    const BaseShotCase& c = GetParam();
+    Board board(c.board);
+    const Coord baseCell = Board::at(1, 2);
+    std::map<char, Order> orders;
+    for (char shooter : c.shooters)
+        orders[shooter] = shoot(baseCell);
+    board.setOrders(orders);
+    GameBase* base = board.baseAt(baseCell);
+
+    TurnResolver resolver(&board.getWorld());
+    resolver.playTurn();
+    EXPECT_EQ(base->getDamage(), c.damage);
+    EXPECT_EQ(base->getAttackTeam() ? base->getAttackTeam()->getId() : -1, c.attackTeamId);
+    resolver.endTurn();
+    EXPECT_EQ(base->getHitpoints(), c.hitpointsAfter);
+}
+
+const char* const NEUTRAL_BASE_BOARD = "A B c .\n"
+                                       " . . * .";
+const char* const OWN_BASE_BOARD = "A B c .\n"
+                                   " . . 0 .";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BaseShots,
+    ::testing::Values(BaseShotCase{"OneTeam", NEUTRAL_BASE_BOARD, "AB", 2, 0, 8},
+                      BaseShotCase{"TwoTeams", NEUTRAL_BASE_BOARD, "ABc", 3, -1, 10},
+                      BaseShotCase{"TwoTeamsWhateverTheOrder", NEUTRAL_BASE_BOARD, "Ac", 2, -1, 10},
+                      BaseShotCase{"OwnTeam", OWN_BASE_BOARD, "AB", 2, 0, 8},
+                      BaseShotCase{"Nobody", NEUTRAL_BASE_BOARD, "", 0, -1, 10}),
+    [](const ::testing::TestParamInfo<BaseShotCase>& info) { return std::string(info.param.name); });
+
+TEST(CaptureTest, BaseFallsExactlyWhenItsRemainingHitpointsDoNotExceedTheTurnsDamage)
+{
+    // 10 hitpoints: 5 shots leave 5, which 5 damage still kills; 4 shots leave 6.
+    for (int shots : {4, 5}) {
+        SCOPED_TRACE(shots);
+        Board board(". a b c d e *");
+        board.baseConfig(1).setHitpoints(12);
+        const Coord baseCell = Board::at(0, 6);
+        std::map<char, Order> orders;
+        for (int i = 0; i < shots; ++i)
+            orders[static_cast<char>('a' + i)] = shoot(baseCell);
+        board.setOrders(orders);
+        GameBase* base = board.baseAt(baseCell);
+        ASSERT_EQ(base->getHitpoints(), 10);
+
+        playWholeTurn(board);
+
+        if (shots == 5) {
+            ASSERT_NE(base->getTeam(), nullptr);
+            EXPECT_EQ(base->getTeam(), board.team(1));
+            EXPECT_EQ(base->getHitpoints(), 12) << "a captured base takes its captor's strength";
+            EXPECT_EQ(base->getCooldown(), 0);
+        } else {
+            EXPECT_EQ(base->getTeam(), nullptr);
+            EXPECT_EQ(base->getHitpoints(), 6);
+        }
+    }
+}
+
+TEST(ShotTest, RobotsTakeOnePointPerShotAndDyingRobotsStillFire)
+{
+    // a and B, one hitpoint each, shoot each other; C shoots its own cell; D and e both shoot C.
+    Board board("a B C D e", withHitpoints(1), withHitpoints(1));
+    const Coord cCell = board.robot('C')->getCoord();
+    board.setOrders({{'a', shoot(board.robot('B')->getCoord())},
+                     {'B', shoot(board.robot('a')->getCoord())},
+                     {'C', shoot(cCell)},
+                     {'D', shoot(cCell)},
+                     {'e', shoot(cCell)}});
+
+    TurnResolver resolver(&board.getWorld());
+    resolver.playTurn();
+    EXPECT_EQ(board.robot('a')->getDamage(), 1);
+    EXPECT_EQ(board.robot('B')->getDamage(), 1);
+    EXPECT_EQ(board.robot('C')->getDamage(), 3);
+    EXPECT_EQ(board.robot('D')->getDamage(), 0);
+    resolver.endTurn();
+
+    EXPECT_EQ(board.draw(), Board::normalise(". . . D e"));
+    EXPECT_EQ(board.getWorld().winner(), nullptr) << "two teams still have robots";
+}
+
+TEST(ShotTest, MutualDestructionOfTheLastRobotsLeavesNoWinnerAndTheGameGoesOn)
+{
+    // The base has no free neighbour in the first turn, so it waits before building.
+    Board board("a 0 B", withHitpoints(1), withHitpoints(1));
+    board.setOrders({{'a', shoot(board.robot('B')->getCoord())}, {'B', shoot(board.robot('a')->getCoord())}});
+    TurnResolver resolver(&board.getWorld());
+    resolver.playTurn();
+    resolver.endTurn();
+    EXPECT_TRUE(board.getWorld().getRobots().empty());
+    EXPECT_EQ(board.getWorld().winner(), nullptr);
+
+    int turns = 1;
+    while (board.getWorld().getRobots().empty() && turns < 10) {
+        resolver.playTurn();
+        resolver.endTurn();
+        ++turns;
+    }
+    EXPECT_EQ(turns, 2 + board.baseConfig(0).getConstructionCooldown());
+    EXPECT_EQ(board.getWorld().winner(), board.team(0));
+}
+
+TEST(MessageTest, ReachesTeamMatesWithinTransmitDistanceOnlyInSenderOrder)
+{
+    // A sends to distance 10: B is exactly 10 away, C 11, b is an enemy. D, later in robot order but
+    // nearer to B, sends too.
+    Board board("A b . . . . D . . . B C");
+    auto sendValue = [](int value) {
+        return [value](RobotController* controller) {
+            controller->getOwnMessage()->write(0, value);
+            controller->transmit();
+        };
+    };
+    board.setOrders({{'A', sendValue(11)}, {'D', sendValue(44)}, {'b', sendValue(99)}});
+
+    TurnResolver resolver(&board.getWorld());
+    resolver.playTurn();
+    auto inbox = [&board](char letter) {
+        std::vector<int> values;
+        const GameRobot* robot = board.robot(letter);
+        for (int i = 0; i < robot->getNumOfMessages(); ++i)
+            values.push_back(robot->getMessage(i)->read(0));
+        return values;
+    };
+    EXPECT_EQ(inbox('A'), std::vector<int>({44}));
+    EXPECT_EQ(inbox('B'), std::vector<int>({11, 44}));
+    EXPECT_EQ(inbox('C'), std::vector<int>({44}));
+    EXPECT_EQ(inbox('D'), std::vector<int>({11}));
+    EXPECT_EQ(inbox('b'), std::vector<int>());
+    EXPECT_EQ(board.robot('B')->getMessage(0)->getSize(), board.robotConfig(0).getMessageSize());
+
+    board.robot('A')->getOwnMessage()->write(0, 12);
+    EXPECT_EQ(inbox('B'), std::vector<int>({11, 44})) << "a delivered message is a copy";
+
+    resolver.endTurn();
+    board.setOrders({});
+    resolver.playTurn();
+    EXPECT_EQ(inbox('B'), std::vector<int>()) << "messages last one turn";
+}
+
+TEST(ConstructionTest, RobotBuiltThisTurnIsSeenRunsAndCanBeShot)
+{
+    Board board("0 . a");
+    const Coord newcomerCell = Board::at(0, 1);
+    int upperRuns = 0;
+    int seenByA = -1;
+    board.setProgram(0, [&upperRuns](RobotController*) { ++upperRuns; });
+    board.setProgram(1, [&seenByA, newcomerCell](RobotController* controller) {
+        seenByA = controller->getNumOfRobotsInView();
+        controller->shootAt(newcomerCell);
+    });
+
+    TurnResolver resolver(&board.getWorld());
+    resolver.playTurn();
+    ASSERT_EQ(board.getWorld().getRobots().size(), 2u);
+    const GameRobot* newcomer = board.getWorld().getRobots().back();
+    EXPECT_EQ(newcomer->getCoord(), newcomerCell);
+    EXPECT_EQ(upperRuns, 1);
+    EXPECT_EQ(seenByA, 1);
+    EXPECT_EQ(newcomer->getDamage(), 1);
+}
+
+TEST(ConstructionTest, BaseWithoutAFreeNeighbourBuildsNothingButStillWaits)
+{
+    Board board("A 0 B\n"
+                " C D .");
+    GameBase* base = board.baseAt(Board::at(0, 1));
+    TurnResolver resolver(&board.getWorld());
+    resolver.playTurn();
+    EXPECT_EQ(board.getWorld().getRobots().size(), 4u);
+    resolver.endTurn();
+    EXPECT_EQ(base->getCooldown(), board.baseConfig(0).getConstructionCooldown());
+}
+
+TEST(PerceptionTest, RobotSeesFriendsFoesAndBasesInEnumerationOrder)
+{
+    // Around A: B nw, E ne, c w, a neutral base e, D sw, a neutral base se; G two cells east.
+    const char* drawing = ". . . . .\n"
+                          " . B E . .\n"
+                          ". c A * G\n"
+                          " . D * . .";
+    for (int viewDistance : {1, 2}) {
+        SCOPED_TRACE(viewDistance);
+        RobotConfig config;
+        config.setViewDistance(viewDistance);
+        Board board(drawing, config);
+        std::vector<GameRobot*> robotsSeen;
+        std::vector<Coord> basesSeen;
+        board.setProgram(0, [&](RobotController* controller) {
+            if (controller->getCoord() != board.robot('A')->getCoord())
+                return;
+            robotsSeen = board.robot('A')->getRobotsInView();
+            for (int i = 0; i < controller->getNumOfBasesInView(); ++i)
+                basesSeen.push_back(controller->getBaseInView(i)->getCoord());
+        });
+        TurnResolver resolver(&board.getWorld());
+        resolver.playTurn();
+        EXPECT_EQ(lettersOf(board, robotsSeen), viewDistance == 1 ? "DcBE" : "DcBEG");
+        EXPECT_EQ(basesSeen, std::vector<Coord>({Board::at(3, 2), Board::at(2, 3)}));
+    }
+}
+
+TEST(ProgramErrorTest, LeavesThePlayAtOnce)
+{
+    Board board("A B C d");
+    int turn = 0;
+    bool cRan = false;
+    const Coord dCell = board.robot('d')->getCoord();
+    board.setOrders({{'A',
+                      [&turn, dCell](RobotController* controller) {
+                          controller->transmit();
+                          if (turn == 2) {
+                              controller->shootAt(dCell);
+                              controller->moveAt(DIR_E);
+                          }
+                      }},
+                     {'B',
+                      [&turn](RobotController*) {
+                          if (turn == 2)
+                              throw std::runtime_error("boom");
+                      }},
+                     {'C', [&turn, &cRan](RobotController*) { cRan = turn == 2; }}});
+
+    TurnResolver resolver(&board.getWorld());
+    turn = 1;
+    resolver.playTurn();
+    resolver.endTurn();
+    ASSERT_EQ(board.robot('C')->getNumOfMessages(), 1);
+
+    turn = 2;
+    EXPECT_THROW(
+        {
+            try {
+                resolver.playTurn();
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "boom");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_FALSE(cRan) << "later programs do not run";
+    EXPECT_EQ(board.robot('d')->getDamage(), 0) << "shots are not settled";
+    EXPECT_EQ(board.robot('C')->getNumOfMessages(), 1) << "messages are not delivered";
+    EXPECT_TRUE(board.robot('A')->isMoving()) << "moves are not settled";
+}
+
+// Builds a battle of four teams on an open map and checks after every turn
+// that the map and the robot list agree.
+TEST(BattleTest, LongBattleKeepsMapAndRobotListConsistent)
+{
+    GameWorld world;
+    world.setMap(std::make_shared<RectangularGameMap>(24, 24));
+    LocalScript smart(smartbot);
+    LocalScript simple(bot);
+    for (int team = 0; team < 4; ++team)
+        world.addTeam("team" + std::to_string(team), team % 2 ? &simple : &smart);
+    world.placeBases(8, 2, 7);
+    seedRandom(11);
+
+    TurnResolver resolver(&world);
+    int robotsSeen = 0;
+    for (int turn = 0; turn < 300; ++turn) {
+        resolver.playTurn();
+        resolver.endTurn();
+        std::set<Coord> occupied;
+        std::int32_t lastId = -1;
+        for (const GameRobot* robot : world.getRobots()) {
+            ASSERT_GT(robot->getId(), lastId) << "robot list in creation order";
+            lastId = robot->getId();
+            ASSERT_TRUE(occupied.insert(robot->getCoord()).second) << "two robots in one cell";
+            ASSERT_EQ(world.getMap()->getCell(robot->getCoord())->getRobot(), robot);
+            ASSERT_GT(robot->getHitpoints(), 0);
+            ASSERT_FALSE(robot->isMoving() || robot->isShooting() || robot->isTransmitting());
+        }
+        int robotCells = 0;
+        for (const Coord& coord : world.getMap()->getAllCoords())
+            robotCells += world.getMap()->getCell(coord)->isRobotHere() ? 1 : 0;
+        ASSERT_EQ(robotCells, static_cast<int>(world.getRobots().size()));
+        robotsSeen = std::max(robotsSeen, robotCells);
+    }
+    EXPECT_GT(robotsSeen, 20) << "the battle should have grown armies";
+}
+
+} // namespace
