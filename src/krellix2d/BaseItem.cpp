@@ -2,6 +2,7 @@
 
 #include "krellix/BaseState.h"
 #include "krellix2d/Environment.h"
+#include "krellix2d/TextBuilder.h"
 
 #include <QBrush>
 #include <QGraphicsRectItem>
@@ -17,10 +18,11 @@ BaseItem::BaseItem(QGraphicsScene* graphicsScene, Environment* env, float size)
 
 QString BaseItem::getToolTip(const krellix::ActiveGameObjectState* state)
 {
-    QString text = ActiveItem::getToolTip(state);
+    TextBuilder text(320);
+    appendToolTip(text, state);
     if (const auto* base = dynamic_cast<const krellix::BaseState*>(state))
-        text += QStringLiteral("\nAttack team: ") + env->getTeamName(base->attackTeamId);
-    return text;
+        text << QLatin1String("\nAttack team: ") << env->getTeamName(base->attackTeamId);
+    return text.take();
 }
 
 QAbstractGraphicsShapeItem* BaseItem::createShape()

@@ -1,6 +1,7 @@
 #include "krellix2d/Item.h"
 
 #include "krellix2d/Environment.h"
+#include "krellix2d/TextBuilder.h"
 
 #include <QBrush>
 #include <QGraphicsItem>
@@ -40,17 +41,21 @@ void Item::removeFromScene()
 
 QString Item::getToolTip(const krellix::ActiveGameObjectState* state)
 {
-    QString text;
-    text.reserve(160);
-    text += QStringLiteral("Id: ") + QString::number(state->id);
-    text += QStringLiteral("\nTeam: ") + env->getTeamName(state->teamId);
-    text += QStringLiteral("\nCoord: ") + QString::fromStdString(krellix::coordToString(state->coord));
-    text += QStringLiteral("\nHitpoints: ") + QString::number(state->hitpoints);
-    text += QStringLiteral("\nMax hitpoints: ") + QString::number(state->maxHitpoints);
-    text += QStringLiteral("\nDamage: ") + QString::number(state->damage);
-    text += QStringLiteral("\nCooldown: ") + QString::number(state->cooldown);
-    text += QStringLiteral("\nMax cooldown: ") + QString::number(state->maxCooldown);
-    return text;
+    TextBuilder text(320);
+    appendToolTip(text, state);
+    return text.take();
+}
+
+void Item::appendToolTip(TextBuilder& text, const krellix::ActiveGameObjectState* state)
+{
+    text << QLatin1String("Id: ") << state->id                                      //
+         << QLatin1String("\nTeam: ") << env->getTeamName(state->teamId)           //
+         << QLatin1String("\nCoord: ") << state->coord                              //
+         << QLatin1String("\nHitpoints: ") << state->hitpoints                      //
+         << QLatin1String("\nMax hitpoints: ") << state->maxHitpoints               //
+         << QLatin1String("\nDamage: ") << state->damage                            //
+         << QLatin1String("\nCooldown: ") << state->cooldown                        //
+         << QLatin1String("\nMax cooldown: ") << state->maxCooldown;
 }
 
 } // namespace krellix2d

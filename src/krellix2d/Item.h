@@ -10,6 +10,7 @@ class QGraphicsScene;
 namespace krellix2d {
 
 class Environment;
+class TextBuilder;
 
 // The drawing of one game object, rewritten from its snapshot every frame.
 class Item {
@@ -30,6 +31,8 @@ public:
 protected:
     virtual QGraphicsItem* createItem() = 0;
     virtual QString getToolTip(const krellix::ActiveGameObjectState* state);
+    // The lines every object's tooltip starts with.
+    void appendToolTip(TextBuilder& text, const krellix::ActiveGameObjectState* state);
 
     QGraphicsScene* graphicsScene;
     Environment* env;

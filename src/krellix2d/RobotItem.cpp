@@ -2,6 +2,7 @@
 
 #include "krellix/RobotState.h"
 #include "krellix2d/Environment.h"
+#include "krellix2d/TextBuilder.h"
 
 #include <QBrush>
 #include <QGraphicsEllipseItem>
@@ -13,20 +14,6 @@
 #include <cmath>
 
 namespace krellix2d {
-
-namespace {
-
-QString yesNo(bool value)
-{
-    return value ? QStringLiteral("yes") : QStringLiteral("no");
-}
-
-QString coordText(const krellix::Coord& coord)
-{
-    return QString::fromStdString(krellix::coordToString(coord));
-}
-
-} // namespace
 
 RobotItem::RobotItem(QGraphicsScene* graphicsScene, Environment* env, float size)
     : ActiveItem(graphicsScene, env, size)
@@ -74,20 +61,21 @@ void RobotItem::update(const krellix::ActiveGameObjectState* state)
 
 QString RobotItem::getToolTip(const krellix::ActiveGameObjectState* state)
 {
-    QString text = ActiveItem::getToolTip(state);
+    TextBuilder text(320);
+    appendToolTip(text, state);
     const auto* robot = dynamic_cast<const krellix::RobotState*>(state);
     if (!robot)
-        return text;
-    text += QLatin1Char('\n');
+        return text.take();
+    text << QLatin1String("\n");
     if (robot->moving)
-        text += QStringLiteral("Move coord: ") + coordText(robot->moveCoord) + QLatin1Char('\n');
+        text << QLatin1String("Move coord: ") << robot->moveCoord << QLatin1String("\n");
     if (robot->shooting)
-        text += QStringLiteral("Shoot coord: ") + coordText(robot->shootCoord) + QLatin1Char('\n');
-    text += QStringLiteral("Is transmitting: ") + yesNo(robot->transmitting);
-    text += QStringLiteral("\nView distance: ") + QString::number(robot->viewDistance);
-    text += QStringLiteral("\nShoot distance: ") + QString::number(robot->shootDistance);
-    text += QStringLiteral("\nTransmit distance: ") + QString::number(robot->transmitDistance);
-    return text;
+        text << QLatin1String("Shoot coord: ") << robot->shootCoord << QLatin1String("\n");
+    text << QLatin1String("Is transmitting: ") << (robot->transmitting ? QLatin1String("yes") : QLatin1String("no"))
+         << QLatin1String("\nView distance: ") << robot->viewDistance              //
+         << QLatin1String("\nShoot distance: ") << robot->shootDistance            //
+         << QLatin1String("\nTransmit distance: ") << robot->transmitDistance;
+    return text.take();
 }
 
 } // namespace krellix2d

@@ -54,6 +54,8 @@ private:
     std::map<std::int32_t, std::shared_ptr<BaseItem>> baseItems;
     std::map<std::int32_t, std::shared_ptr<RobotItem>> robotItems;
     float cellSize;
+    // Sorted ids of the robots in the graphics scene.
+    std::vector<std::int32_t> shownRobotIds;
 };
 
 } // namespace krellix2d
