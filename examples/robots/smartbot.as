@@ -1,5 +1,8 @@
 // The built-in smartbot written as a script: the same decisions in the same
 // order, and the same single random draw per turn, so both play identical games.
+// Every call into the game costs far more in a script than in C++, so it asks
+// each question once: the counts are read once, and the robots in view are
+// walked again only when there is an enemy among them.
 //
 // It fights when its side outnumbers the enemies in view and retreats when
 // outnumbered, tells its team mates where the targets are, and an idle robot
@@ -14,24 +17,6 @@ void attackTarget(RobotController& c, const Object@ target)
         c.moveTo(coord);
 }
 
-int countFriends(RobotController& c)
-{
-    int count = 0;
-    for (int i = 0; i < c.getNumOfRobotsInView(); i++)
-        if (!c.getRobotInView(i).isEnemy())
-            count++;
-    return count;
-}
-
-int countEnemies(RobotController& c)
-{
-    int count = 0;
-    for (int i = 0; i < c.getNumOfRobotsInView(); i++)
-        if (c.getRobotInView(i).isEnemy())
-            count++;
-    return count;
-}
-
 void broadcastCoord(RobotController& c, const Coord &in coord)
 {
     Message@ message = c.getOwnMessage();
@@ -42,11 +27,15 @@ void broadcastCoord(RobotController& c, const Coord &in coord)
 
 void execute(RobotController& c)
 {
-    int friends = countFriends(c);
-    int enemies = countEnemies(c);
+    int robots = c.getNumOfRobotsInView();
+    int enemies = 0;
+    for (int i = 0; i < robots; i++)
+        if (c.getRobotInView(i).isEnemy())
+            enemies++;
+    int friends = robots - enemies;
     c.moveAt(rand() % 7);
 
-    for (int i = 0; i < c.getNumOfRobotsInView(); i++) {
+    for (int i = 0; enemies > 0 && i < robots; i++) {
         const Robot@ robot = c.getRobotInView(i);
         if (!robot.isEnemy())
             continue;
@@ -59,7 +48,8 @@ void execute(RobotController& c)
         broadcastCoord(c, target);
     }
 
-    for (int i = 0; i < c.getNumOfBasesInView(); i++) {
+    int bases = c.getNumOfBasesInView();
+    for (int i = 0; i < bases; i++) {
         const Base@ base = c.getBaseInView(i);
         if (!base.isEnemy() && !base.isNeutral())
             continue;

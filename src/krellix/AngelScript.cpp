@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<int> nextModuleNumber{0};
 
-// Counting statements rather than time keeps a replayed game identical on a
+// Counting steps rather than time keeps a replayed game identical on a
 // loaded machine; the clock and the stop flag are read only now and then.
 constexpr long long CHECK_INTERVAL = 1024;
 
@@ -32,12 +32,12 @@ struct CallWatch {
 void lineCallback(::AngelScript::asIScriptContext* context, CallWatch* watch)
 {
     ScriptCallReport& report = watch->report;
-    if (report.statements >= watch->budget) {
+    if (report.steps >= watch->budget) {
         report.hitBudget = true;
         context->Abort();
         return;
     }
-    if (++report.statements % CHECK_INTERVAL != 0)
+    if (++report.steps % CHECK_INTERVAL != 0)
         return;
     if (isThreadStopRequested()) {
         report.stopped = true;
@@ -126,7 +126,7 @@ void AngelScript::execute(RobotController* controller)
     asIScriptContext* context = nested ? createContext(engine, &nestedWatch) : slot.context;
     CallWatch& watch = nested ? nestedWatch : slot.watch;
 
-    watch.budget = ScriptEngineHost::getStatementBudget();
+    watch.budget = ScriptEngineHost::getStepBudget();
     watch.deadline = Clock::now() + std::chrono::milliseconds(ScriptEngineHost::getTimeLimitMs());
     watch.report = ScriptCallReport();
 
@@ -139,7 +139,7 @@ void AngelScript::execute(RobotController* controller)
                       << context->GetExceptionLineNumber() << std::endl;
         } else if (watch.report.hitBudget) {
             std::cerr << "Script " << path << " used up its budget of " << watch.budget
-                      << " statements; its robot keeps the intents recorded so far" << std::endl;
+                      << " steps; its robot keeps the intents recorded so far" << std::endl;
         } else if (watch.report.timedOut) {
             std::cerr << "Script " << path << " ran past its time limit of " << ScriptEngineHost::getTimeLimitMs()
                       << " ms; its robot keeps the intents recorded so far" << std::endl;

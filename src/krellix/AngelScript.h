@@ -12,10 +12,10 @@ class asIScriptFunction;
 
 namespace krellix {
 
-// What one program call did: the statements it executed and why it was cut
+// What one program call did: the steps it took and why it was cut
 // short, if it was.
 struct ScriptCallReport {
-    long long statements = 0;
+    long long steps = 0;
     bool hitBudget = false;
     bool timedOut = false;
     bool stopped = false;
@@ -32,7 +32,7 @@ public:
     bool isValid() const override { return entry != nullptr; }
 
     // Runs the script's execute once. A script exception, an exhausted
-    // statement budget or a stop request of the session ends the call early;
+    // step budget or a stop request of the session ends the call early;
     // each is reported on standard error (a stop silently) and the robot keeps
     // the intents recorded so far.
     void execute(RobotController* controller) override;
@@ -42,7 +42,7 @@ public:
 
     // Facts about the last call made on the calling thread.
     static const ScriptCallReport& getLastCallReport();
-    static long long getLastStatementCount() { return getLastCallReport().statements; }
+    static long long getLastStepCount() { return getLastCallReport().steps; }
     static bool lastCallHitBudget() { return getLastCallReport().hitBudget; }
 
 private:

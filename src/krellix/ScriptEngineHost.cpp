@@ -16,6 +16,8 @@ namespace krellix {
 
 namespace {
 
+constexpr int MAX_SCRIPT_STACK_BYTES = 64 * 1024;
+
 std::mutex& hostMutex()
 {
     static std::mutex mutex;
@@ -28,18 +30,18 @@ std::unique_ptr<ScriptEngineHost>& hostSlot()
     return host;
 }
 
-std::atomic<long long>& statementBudget()
+std::atomic<long long>& stepBudget()
 {
     static std::atomic<long long> budget{[] {
         const char* text = std::getenv("KRELLIX_SCRIPT_BUDGET");
         if (!text)
-            return ScriptEngineHost::DEFAULT_STATEMENT_BUDGET;
-        const long long value = parseStatementBudget(text, 0);
+            return ScriptEngineHost::DEFAULT_STEP_BUDGET;
+        const long long value = parseStepBudget(text, 0);
         if (value > 0)
             return value;
-        std::cerr << "Ignoring KRELLIX_SCRIPT_BUDGET=" << text << ": not a positive number of statements, using "
-                  << ScriptEngineHost::DEFAULT_STATEMENT_BUDGET << std::endl;
-        return ScriptEngineHost::DEFAULT_STATEMENT_BUDGET;
+        std::cerr << "Ignoring KRELLIX_SCRIPT_BUDGET=" << text << ": not a positive number of steps, using "
+                  << ScriptEngineHost::DEFAULT_STEP_BUDGET << std::endl;
+        return ScriptEngineHost::DEFAULT_STEP_BUDGET;
     }()};
     return budget;
 }
@@ -64,7 +66,7 @@ void translateAppException(::AngelScript::asIScriptContext* context, void*)
 
 } // namespace
 
-long long parseStatementBudget(const char* text, long long fallback)
+long long parseStepBudget(const char* text, long long fallback)
 {
     if (!text || *text < '0' || *text > '9')
         return fallback;
@@ -101,6 +103,11 @@ ScriptEngineHost& ScriptEngineHost::instance()
                                ::AngelScript::asCALL_THISCALL);
     engine->SetEngineProperty(::AngelScript::asEP_DISALLOW_GLOBAL_VARS, 1);
     engine->SetEngineProperty(::AngelScript::asEP_DISALLOW_VALUE_ASSIGN_FOR_REF_TYPE, 1);
+    // The line callback then runs once per loop iteration and function call
+    // instead of once per statement: the budget counts steps (see getStepBudget).
+    engine->SetEngineProperty(::AngelScript::asEP_BUILD_WITHOUT_LINE_CUES, 1);
+    // Endless recursion ends in a script exception long before memory runs out.
+    engine->SetEngineProperty(::AngelScript::asEP_MAX_STACK_SIZE, MAX_SCRIPT_STACK_BYTES);
     ::AngelScript::RegisterStdString(engine);
     ::AngelScript::RegisterScriptArray(engine, true);
     ::AngelScript::RegisterStdStringUtils(engine);
@@ -124,16 +131,16 @@ void ScriptEngineHost::messageCallback(const ::AngelScript::asSMessageInfo* mess
     std::cerr << line << std::flush;
 }
 
-long long ScriptEngineHost::getStatementBudget()
+long long ScriptEngineHost::getStepBudget()
 {
-    return statementBudget().load(std::memory_order_relaxed);
+    return stepBudget().load(std::memory_order_relaxed);
 }
 
-void ScriptEngineHost::setStatementBudget(long long statements)
+void ScriptEngineHost::setStepBudget(long long steps)
 {
-    if (statements <= 0)
-        throw std::invalid_argument("statement budget must be positive");
-    statementBudget().store(statements, std::memory_order_relaxed);
+    if (steps <= 0)
+        throw std::invalid_argument("step budget must be positive");
+    stepBudget().store(steps, std::memory_order_relaxed);
 }
 
 long long ScriptEngineHost::getTimeLimitMs()

@@ -28,14 +28,17 @@ public:
     // Writes section(row, column) : LABEL : text as one line on standard error.
     void messageCallback(const ::AngelScript::asSMessageInfo* message);
 
-    // The number of statements one program call may execute before it is cut
-    // short. Taken from KRELLIX_SCRIPT_BUDGET when set, else DEFAULT_STATEMENT_BUDGET.
-    static constexpr long long DEFAULT_STATEMENT_BUDGET = 1000000;
-    static long long getStatementBudget();
-    static void setStatementBudget(long long statements);
+    // The number of steps one program call may take before it is cut short.
+    // A step is one loop iteration or one script function call: only loops
+    // and recursion can keep a script running, and counting per statement
+    // would make every call cost a third more. Taken from
+    // KRELLIX_SCRIPT_BUDGET when set, else DEFAULT_STEP_BUDGET.
+    static constexpr long long DEFAULT_STEP_BUDGET = 1000000;
+    static long long getStepBudget();
+    static void setStepBudget(long long steps);
 
-    // Wall-clock limit of one program call, for work the statement count
-    // cannot see (a single statement that runs long).
+    // Wall-clock limit of one program call, for work the step count cannot
+    // see (a long stretch of work between two steps).
     static constexpr long long DEFAULT_TIME_LIMIT_MS = 5000;
     static long long getTimeLimitMs();
     static void setTimeLimitMs(long long milliseconds);
@@ -46,8 +49,8 @@ private:
     ::AngelScript::asIScriptEngine* engine;
 };
 
-// Reads a statement budget from text such as the environment variable's
+// Reads a step budget from text such as the environment variable's
 // value; returns the fallback for anything but a positive decimal number.
-long long parseStatementBudget(const char* text, long long fallback);
+long long parseStepBudget(const char* text, long long fallback);
 
 } // namespace krellix

@@ -10,6 +10,8 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace krellix {
 
@@ -25,36 +27,92 @@ void raiseScriptException(const char* text)
         context->SetException(text);
 }
 
-// Calls a virtual operation on a view received as the last argument, seen
-// through the interface that declares the operation (a virtual base).
+// The views' methods use the generic calling convention: on x86-64 the
+// engine's native call path costs several times more per call, and robot
+// scripts are little else than calls to these methods.
+template <typename T>
+struct Argument;
+
+template <>
+struct Argument<int> {
+    static int get(::AngelScript::asIScriptGeneric* call, ::AngelScript::asUINT index)
+    {
+        return static_cast<int>(call->GetArgDWord(index));
+    }
+};
+
+template <>
+struct Argument<const Coord&> {
+    static const Coord& get(::AngelScript::asIScriptGeneric* call, ::AngelScript::asUINT index)
+    {
+        return *static_cast<const Coord*>(call->GetArgAddress(index));
+    }
+};
+
+template <>
+struct Argument<const Message&> {
+    static const Message& get(::AngelScript::asIScriptGeneric* call, ::AngelScript::asUINT index)
+    {
+        return *static_cast<const Message*>(call->GetArgAddress(index));
+    }
+};
+
+void setResult(::AngelScript::asIScriptGeneric* call, int value)
+{
+    call->SetReturnDWord(static_cast<::AngelScript::asDWORD>(value));
+}
+
+void setResult(::AngelScript::asIScriptGeneric* call, bool value)
+{
+    call->SetReturnByte(value ? 1 : 0);
+}
+
+void setResult(::AngelScript::asIScriptGeneric* call, const Coord& value)
+{
+    new (call->GetAddressOfReturnLocation()) Coord(value);
+}
+
+template <typename View>
+void setResult(::AngelScript::asIScriptGeneric* call, View* value)
+{
+    call->SetReturnAddress(const_cast<std::remove_const_t<View>*>(value));
+}
+
+// Calls a virtual operation on the script's object, seen through the
+// interface that declares the operation (a virtual base where needed).
+template <typename Self, typename Interface, typename Result, typename Target, typename Method, typename... Args,
+          std::size_t... Index>
+void invoke(::AngelScript::asIScriptGeneric* call, Method method, std::index_sequence<Index...>)
+{
+    Target target = static_cast<Self*>(call->GetObject());
+    try {
+        if constexpr (std::is_void_v<Result>)
+            (target->*method)(Argument<Args>::get(call, static_cast<::AngelScript::asUINT>(Index))...);
+        else
+            setResult(call, (target->*method)(Argument<Args>::get(call, static_cast<::AngelScript::asUINT>(Index))...));
+    } catch (const std::exception& error) {
+        raiseScriptException(error.what());
+    }
+}
+
 template <typename Self, auto Method>
 struct Forward;
 
 template <typename Self, typename Interface, typename Result, typename... Args, Result (Interface::*Method)(Args...) const>
 struct Forward<Self, Method> {
-    static Result call(Args... args, Self* self)
+    static void call(::AngelScript::asIScriptGeneric* generic)
     {
-        const Interface* target = self;
-        try {
-            return (target->*Method)(args...);
-        } catch (const std::exception& error) {
-            raiseScriptException(error.what());
-            return Result();
-        }
+        invoke<Self, Interface, Result, const Interface*, decltype(Method), Args...>(
+            generic, Method, std::index_sequence_for<Args...>());
     }
 };
 
 template <typename Self, typename Interface, typename Result, typename... Args, Result (Interface::*Method)(Args...)>
 struct Forward<Self, Method> {
-    static Result call(Args... args, Self* self)
+    static void call(::AngelScript::asIScriptGeneric* generic)
     {
-        Interface* target = self;
-        try {
-            return (target->*Method)(args...);
-        } catch (const std::exception& error) {
-            raiseScriptException(error.what());
-            return Result();
-        }
+        invoke<Self, Interface, Result, Interface*, decltype(Method), Args...>(generic, Method,
+                                                                               std::index_sequence_for<Args...>());
     }
 };
 
@@ -62,7 +120,7 @@ template <typename Self, auto Method>
 void forward(asIScriptEngine* engine, const char* type, const char* declaration)
 {
     engine->RegisterObjectMethod(type, declaration, ::AngelScript::asFunctionPtr(&Forward<Self, Method>::call),
-                                 ::AngelScript::asCALL_CDECL_OBJLAST);
+                                 ::AngelScript::asCALL_GENERIC);
 }
 
 template <typename From, typename To>
@@ -192,19 +250,18 @@ void registerScriptInterface(asIScriptEngine* engine)
     forward<Base, &Base::getMaxConstructionCooldown>(engine, "Base", "int getMaxConstructionCooldown() const");
     forward<Base, &Base::isActive>(engine, "Base", "bool isActive() const");
 
-    engine->RegisterObjectMethod("Message", "int getSize() const", asMETHOD(Message, getSize), asCALL_THISCALL);
-    engine->RegisterObjectMethod("Message", "int read(int) const", asMETHOD(Message, read), asCALL_THISCALL);
-    engine->RegisterObjectMethod("Message", "void write(int, int)", asMETHOD(Message, write), asCALL_THISCALL);
-    engine->RegisterObjectMethod("Message", "void clear()", asMETHOD(Message, clear), asCALL_THISCALL);
-    engine->RegisterObjectMethod("Message", "void copy(const Message &in)", asMETHOD(Message, copy),
-                                 asCALL_THISCALL);
+    forward<Message, &Message::getSize>(engine, "Message", "int getSize() const");
+    forward<Message, &Message::read>(engine, "Message", "int read(int) const");
+    forward<Message, &Message::write>(engine, "Message", "void write(int, int)");
+    forward<Message, &Message::clear>(engine, "Message", "void clear()");
+    forward<Message, &Message::copy>(engine, "Message", "void copy(const Message &in)");
 
-    engine->RegisterObjectMethod("Cell", "Coord getCoord() const", asMETHOD(Cell, getCoord), asCALL_THISCALL);
-    engine->RegisterObjectMethod("Cell", "bool isEmpty() const", asMETHOD(Cell, isEmpty), asCALL_THISCALL);
-    engine->RegisterObjectMethod("Cell", "bool isRobotHere() const", asMETHOD(Cell, isRobotHere), asCALL_THISCALL);
-    engine->RegisterObjectMethod("Cell", "bool isBaseHere() const", asMETHOD(Cell, isBaseHere), asCALL_THISCALL);
-    engine->RegisterObjectMethod("Cell", "Robot& getRobot() const", asMETHOD(Cell, getRobot), asCALL_THISCALL);
-    engine->RegisterObjectMethod("Cell", "Base& getBase() const", asMETHOD(Cell, getBase), asCALL_THISCALL);
+    forward<Cell, &Cell::getCoord>(engine, "Cell", "Coord getCoord() const");
+    forward<Cell, &Cell::isEmpty>(engine, "Cell", "bool isEmpty() const");
+    forward<Cell, &Cell::isRobotHere>(engine, "Cell", "bool isRobotHere() const");
+    forward<Cell, &Cell::isBaseHere>(engine, "Cell", "bool isBaseHere() const");
+    forward<Cell, &Cell::getRobot>(engine, "Cell", "Robot& getRobot() const");
+    forward<Cell, &Cell::getBase>(engine, "Cell", "Base& getBase() const");
 
     // The controller: what the robot sees this turn, and its intents.
     const char* controller = "RobotController";

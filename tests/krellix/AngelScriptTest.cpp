@@ -90,10 +90,10 @@ public:
 // Restores the host's limits when a test has changed them.
 class LimitsGuard {
 public:
-    LimitsGuard() : budget(ScriptEngineHost::getStatementBudget()), timeLimit(ScriptEngineHost::getTimeLimitMs()) {}
+    LimitsGuard() : budget(ScriptEngineHost::getStepBudget()), timeLimit(ScriptEngineHost::getTimeLimitMs()) {}
     ~LimitsGuard()
     {
-        ScriptEngineHost::setStatementBudget(budget);
+        ScriptEngineHost::setStepBudget(budget);
         ScriptEngineHost::setTimeLimitMs(timeLimit);
     }
 
@@ -244,6 +244,8 @@ TEST(AngelScript, ScriptExceptionIsOneLineAndTheNextRobotStillRuns)
         {"divide_by_zero.as", "Exception in a script: Divide by zero, at line 5\n"},
         // A host operation's error becomes the script's exception, with its text.
         {"negative_index.as", "Exception in a script: negative index -1, at line 4\n"},
+        // Recursion that never ends runs out of script stack, not of memory.
+        {"endless_recursion.as", "Exception in a script: Stack overflow, at line 3\n"},
     };
     for (const Case& failing : cases) {
         SCOPED_TRACE(failing.file);
@@ -263,10 +265,10 @@ TEST(AngelScript, ScriptExceptionIsOneLineAndTheNextRobotStillRuns)
     }
 }
 
-TEST(AngelScript, StatementBudgetCutsAnEndlessLoopAndTheTurnGoesOn)
+TEST(AngelScript, StepBudgetCutsAnEndlessLoopAndTheTurnGoesOn)
 {
     LimitsGuard limits;
-    ScriptEngineHost::setStatementBudget(10000);
+    ScriptEngineHost::setStepBudget(10000);
     Board board(R"(
         A . . . . b .
     )");
@@ -278,20 +280,20 @@ TEST(AngelScript, StatementBudgetCutsAnEndlessLoopAndTheTurnGoesOn)
     playTurn(board, looping, &walking);
     const std::string diagnostics = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(diagnostics, "Script " + path + " used up its budget of 10000 statements; its robot keeps the "
+    EXPECT_EQ(diagnostics, "Script " + path + " used up its budget of 10000 steps; its robot keeps the "
                                                "intents recorded so far\n");
     EXPECT_TRUE(board.robot('A')->isMoving());
     EXPECT_TRUE(board.robot('b')->isMoving());
     // The report is about the last call on this thread: the walking robot's.
     EXPECT_FALSE(krellix::AngelScript::lastCallHitBudget());
-    EXPECT_GT(krellix::AngelScript::getLastStatementCount(), 0);
-    EXPECT_LT(krellix::AngelScript::getLastStatementCount(), 10);
+    EXPECT_GT(krellix::AngelScript::getLastStepCount(), 0);
+    EXPECT_LT(krellix::AngelScript::getLastStepCount(), 10);
 }
 
 TEST(AngelScript, BudgetReportOfACutCall)
 {
     LimitsGuard limits;
-    ScriptEngineHost::setStatementBudget(5000);
+    ScriptEngineHost::setStepBudget(5000);
     Board board(R"(
         A . .
     )");
@@ -300,14 +302,14 @@ TEST(AngelScript, BudgetReportOfACutCall)
     playTurn(board, looping);
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(krellix::AngelScript::lastCallHitBudget());
-    EXPECT_EQ(krellix::AngelScript::getLastStatementCount(), 5000);
+    EXPECT_EQ(krellix::AngelScript::getLastStepCount(), 5000);
     EXPECT_FALSE(krellix::AngelScript::getLastCallReport().timedOut);
 }
 
 TEST(AngelScript, WallClockLimitCatchesWhatTheBudgetLetsThrough)
 {
     LimitsGuard limits;
-    ScriptEngineHost::setStatementBudget(1000000000000LL);
+    ScriptEngineHost::setStepBudget(1000000000000LL);
     ScriptEngineHost::setTimeLimitMs(100);
     Board board(R"(
         A . .
@@ -325,7 +327,7 @@ TEST(AngelScript, WallClockLimitCatchesWhatTheBudgetLetsThrough)
 TEST(AngelScript, StoppingTheSessionCutsARunningScriptShort)
 {
     LimitsGuard limits;
-    ScriptEngineHost::setStatementBudget(1000000000000LL);
+    ScriptEngineHost::setStepBudget(1000000000000LL);
     ScriptEngineHost::setTimeLimitMs(60000);
     Board board(R"(
         A . .
@@ -381,7 +383,7 @@ TEST(ScriptEngineHost, MessageLinesCarrySectionPositionAndLabel)
     }
 }
 
-TEST(ScriptEngineHost, StatementBudgetTextMustBeAPositiveNumber)
+TEST(ScriptEngineHost, StepBudgetTextMustBeAPositiveNumber)
 {
     struct Case {
         const char* text;
@@ -393,9 +395,9 @@ TEST(ScriptEngineHost, StatementBudgetTextMustBeAPositiveNumber)
     };
     for (const Case& budget : cases) {
         SCOPED_TRACE(budget.text ? budget.text : "(unset)");
-        EXPECT_EQ(krellix::parseStatementBudget(budget.text, 77), budget.expected);
+        EXPECT_EQ(krellix::parseStepBudget(budget.text, 77), budget.expected);
     }
-    EXPECT_THROW(ScriptEngineHost::setStatementBudget(0), std::invalid_argument);
+    EXPECT_THROW(ScriptEngineHost::setStepBudget(0), std::invalid_argument);
 }
 
 } // namespace
