@@ -3,6 +3,7 @@
 #include "krellix/GameObject.h"
 #include "krellix/Random.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace krellix {
@@ -32,7 +33,13 @@ void GameMap::rebuildIndex() const
         return;
 
     firstRow = cells.begin()->first.getRow();
-    const long long rowCount = static_cast<long long>(cells.rbegin()->first.getRow()) - firstRow + 1;
+    lastRow = cells.rbegin()->first.getRow();
+    firstColumn = lastColumn = cells.begin()->first.getCol();
+    for (const GameCell* cell : cellsInOrder) {
+        firstColumn = std::min(firstColumn, cell->getCoord().getCol());
+        lastColumn = std::max(lastColumn, cell->getCoord().getCol());
+    }
+    const long long rowCount = static_cast<long long>(lastRow) - firstRow + 1;
     // A sparse map would waste memory on a dense index; it keeps the tree lookup.
     const long long limit = 4 * static_cast<long long>(cells.size()) + 64;
     if (rowCount > limit)
@@ -66,22 +73,27 @@ void GameMap::rebuildIndex() const
     indexUsable = true;
 }
 
+GameCell* GameMap::cellAt(int row, int column) const
+{
+    if (!indexUsable) {
+        auto found = cells.find(Coord(column, row));
+        return found == cells.end() ? nullptr : found->second.get();
+    }
+    const long long rowIndex = static_cast<long long>(row) - firstRow;
+    if (rowIndex < 0 || rowIndex >= static_cast<long long>(rows.size()))
+        return nullptr;
+    const RowSpan& span = rows[static_cast<std::size_t>(rowIndex)];
+    const long long columnIndex = static_cast<long long>(column) - span.firstColumn;
+    if (columnIndex < 0 || columnIndex >= span.columnCount)
+        return nullptr;
+    return grid[span.offset + static_cast<std::size_t>(columnIndex)];
+}
+
 GameCell* GameMap::getCell(const Coord& coord) const
 {
     if (!indexValid)
         rebuildIndex();
-    if (!indexUsable) {
-        auto found = cells.find(coord);
-        return found == cells.end() ? nullptr : found->second.get();
-    }
-    const long long rowIndex = static_cast<long long>(coord.getRow()) - firstRow;
-    if (rowIndex < 0 || rowIndex >= static_cast<long long>(rows.size()))
-        return nullptr;
-    const RowSpan& span = rows[static_cast<std::size_t>(rowIndex)];
-    const long long columnIndex = static_cast<long long>(coord.getCol()) - span.firstColumn;
-    if (columnIndex < 0 || columnIndex >= span.columnCount)
-        return nullptr;
-    return grid[span.offset + static_cast<std::size_t>(columnIndex)];
+    return cellAt(coord.getRow(), coord.getCol());
 }
 
 void GameMap::placeObject(GameObject* object, const Coord& coord)
@@ -136,18 +148,38 @@ std::vector<Coord> GameMap::getAllCoords() const
 std::vector<GameCell*> GameMap::getCellsWithin(const Coord& coord, int radius) const
 {
     std::vector<GameCell*> result;
-    if (radius >= 0)
-        result.reserve(static_cast<std::size_t>(3 * radius * (radius + 1) + 1));
+    if (radius >= 0) {
+        const unsigned long long r = static_cast<unsigned long long>(radius);
+        result.reserve(static_cast<std::size_t>(std::min<unsigned long long>(3 * r * (r + 1) + 1, cells.size())));
+    }
     getCellsWithin(coord, radius, result);
     return result;
 }
 
+// The enumeration of coordsWithin, restricted to the bounding box of the
+// cells: a radius from a configuration file may be far larger than the map.
 void GameMap::getCellsWithin(const Coord& coord, int radius, std::vector<GameCell*>& out) const
 {
-    forEachCoordWithin(coord, radius, [this, &out](const Coord& c) {
-        if (GameCell* cell = getCell(c))
-            out.push_back(cell);
-    });
+    if (radius < 0)
+        return;
+    if (!indexValid)
+        rebuildIndex();
+    if (cells.empty())
+        return;
+    const long long r = radius;
+    const long long centreRow = coord.getRow();
+    const long long centreColumn = coord.getCol();
+    const long long dxFirst = std::max(-r, firstColumn - centreColumn);
+    const long long dxLast = std::min(r, lastColumn - centreColumn);
+    for (long long dx = dxFirst; dx <= dxLast; ++dx) {
+        // Within one column the rows descend: row = centreRow - dx - dy.
+        const long long dyFirst = std::max({-r, -dx - r, centreRow - dx - lastRow});
+        const long long dyLast = std::min({r, -dx + r, centreRow - dx - firstRow});
+        const int column = static_cast<int>(centreColumn + dx);
+        for (long long dy = dyFirst; dy <= dyLast; ++dy)
+            if (GameCell* cell = cellAt(static_cast<int>(centreRow - dx - dy), column))
+                out.push_back(cell);
+    }
 }
 
 GameCell* GameMap::getRandomFreeCell() const

@@ -52,13 +52,19 @@ private:
     };
 
     void rebuildIndex() const;
+    // The index must be valid.
+    GameCell* cellAt(int row, int column) const;
 
     std::map<Coord, std::shared_ptr<GameCell>> cells;
 
     // Derived from cells; rebuilt on the first lookup after a cell was added.
     mutable bool indexValid = false;
     mutable bool indexUsable = false;
+    // Bounding box of all cells.
     mutable int firstRow = 0;
+    mutable int lastRow = 0;
+    mutable int firstColumn = 0;
+    mutable int lastColumn = 0;
     mutable std::vector<RowSpan> rows;
     mutable std::vector<GameCell*> grid;
     mutable std::vector<GameCell*> cellsInOrder;

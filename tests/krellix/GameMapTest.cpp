@@ -175,6 +175,26 @@ TEST(GameMap, CellsWithinAreTheEnumerationFilteredByTheMap)
     }
 }
 
+// A range from a configuration file may dwarf the map; the answer is then the
+// whole map, in enumeration order, as quickly as for a radius just covering it.
+TEST(GameMap, CellsWithinAHugeRadius)
+{
+    const RectangularGameMap map(9, 7);
+    for (const Coord& centre : {rc(3, 2), rc(-50, 80), rc(0, 0)}) {
+        SCOPED_TRACE(krellix::coordToString(centre));
+        const std::vector<GameCell*> covering = map.getCellsWithin(centre, 200);
+        EXPECT_EQ(static_cast<int>(covering.size()), map.getCellCount());
+        for (int radius : {100000, 2147483647}) {
+            EXPECT_EQ(map.getCellsWithin(centre, radius), covering) << "radius " << radius;
+        }
+    }
+    GameMap sparse;
+    sparse.addCell(rc(-1000, 5));
+    sparse.addCell(rc(1000, -5));
+    EXPECT_EQ(coordsOf(sparse.getCellsWithin(rc(0, 0), 2147483647)),
+              (std::vector<Coord>{rc(1000, -5), rc(-1000, 5)}));
+}
+
 TEST(GameMap, CellsWithinIntoABufferAppends)
 {
     const RectangularGameMap map(3, 4);
