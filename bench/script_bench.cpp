@@ -21,7 +21,7 @@ namespace {
 constexpr int MAP_SIZE = 100;
 constexpr int TEAMS = 8;
 constexpr int BASES_PER_TEAM = 8;
-constexpr int WARM_UP_TURNS = 300;
+constexpr int WARM_UP_TURNS = 400;
 
 struct LargeBattle {
     krellix::LocalScript program{krellix::smartbot};
@@ -32,7 +32,8 @@ struct LargeBattle {
         world->setMap(std::make_shared<krellix::RectangularGameMap>(MAP_SIZE, MAP_SIZE));
         for (int team = 0; team < TEAMS; ++team)
             world->addTeam("team " + std::to_string(team), &program);
-        world->placeBases(BASES_PER_TEAM, 0, 7);
+        world->placeBases(TEAMS * BASES_PER_TEAM, 0, 2024);
+        krellix::seedRandom(1);
         krellix::TurnResolver resolver(world.get());
         for (int turn = 0; turn < WARM_UP_TURNS; ++turn) {
             resolver.playTurn();

@@ -176,14 +176,14 @@ void registerRobotMethods(asIScriptEngine* engine, const char* type)
     forward<Self, &Robot::canShoot>(engine, type, "bool canShoot() const");
 }
 
-int scriptRand()
+void scriptRand(::AngelScript::asIScriptGeneric* call)
 {
-    return nextRandom();
+    setResult(call, nextRandom());
 }
 
-void scriptPrint(const std::string& text)
+void scriptPrint(::AngelScript::asIScriptGeneric* call)
 {
-    std::cout << text << std::endl;
+    std::cout << *static_cast<const std::string*>(call->GetArgObject(0)) << std::endl;
 }
 
 void constructCoord(void* memory)
@@ -205,8 +205,8 @@ void registerScriptInterface(asIScriptEngine* engine)
     using namespace ::AngelScript;
 
     // Scripts draw from the worker thread's generator and write lines to standard output.
-    engine->RegisterGlobalFunction("int rand()", asFUNCTION(scriptRand), asCALL_CDECL);
-    engine->RegisterGlobalFunction("void print(const string &in)", asFUNCTION(scriptPrint), asCALL_CDECL);
+    engine->RegisterGlobalFunction("int rand()", asFUNCTION(scriptRand), asCALL_GENERIC);
+    engine->RegisterGlobalFunction("void print(const string &in)", asFUNCTION(scriptPrint), asCALL_GENERIC);
 
     // Coord is a plain value: scripts create, copy and pass it freely. Its
     // flags follow the C++ type, so that native calls return it the way the
