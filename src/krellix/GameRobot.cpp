@@ -1,5 +1,6 @@
 #include "krellix/GameRobot.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -55,14 +56,32 @@ Message* GameRobot::getMessage(int index) const
 {
     if (index < 0)
         throw std::out_of_range("negative index " + std::to_string(index));
-    return static_cast<std::size_t>(index) < inbox.size() ? inbox[static_cast<std::size_t>(index)].get() : nullptr;
+    return static_cast<std::size_t>(index) < inbox.size() ? &inbox[static_cast<std::size_t>(index)] : nullptr;
 }
 
 void GameRobot::receiveMessage(const Message& message)
 {
-    auto copy = std::make_shared<ScriptMessage>(message.getSize());
-    copy->copy(message);
-    inbox.push_back(std::move(copy));
+    auto store = std::make_shared<std::vector<std::int32_t>>();
+    const int size = message.getSize();
+    store->reserve(static_cast<std::size_t>(std::max(size, 0)));
+    for (int i = 0; i < size; ++i)
+        store->push_back(message.read(i));
+    receiveMessage(std::move(store), 0, size);
+}
+
+void GameRobot::receiveMessage(const std::shared_ptr<const std::vector<std::int32_t>>& store, std::size_t offset,
+                               int size)
+{
+    if (inboxStores.empty() || inboxStores.back() != store)
+        inboxStores.push_back(store);
+    inbox.emplace_back(store->data() + offset, size);
+}
+
+void GameRobot::appendOwnMessageTo(std::vector<std::int32_t>& store) const
+{
+    const int size = ownMessage->getSize();
+    for (int i = 0; i < size; ++i)
+        store.push_back(ownMessage->ScriptMessage::read(i));
 }
 
 void GameRobot::finishTurn()

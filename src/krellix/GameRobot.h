@@ -1,6 +1,7 @@
 #pragma once
 
 #include "krellix/ActiveGameObject.h"
+#include "krellix/ReceivedMessage.h"
 #include "krellix/RobotConfig.h"
 #include "krellix/ScriptMessage.h"
 
@@ -60,9 +61,20 @@ public:
     Message* getMemory() const { return memory.get(); }
     int getNumOfMessages() const { return static_cast<int>(inbox.size()); }
     Message* getMessage(int index) const;
-    void clearMessages() { inbox.clear(); }
+    void clearMessages()
+    {
+        inbox.clear();
+        inboxStores.clear();
+    }
     // Keeps a copy: later changes by the sender do not reach it.
     void receiveMessage(const Message& message);
+    // The same for a message whose values are size entries from offset in
+    // store, which must stay unchanged: the turn delivers every message of a
+    // turn from one store, so that receivers share the values instead of
+    // copying them.
+    void receiveMessage(const std::shared_ptr<const std::vector<std::int32_t>>& store, std::size_t offset, int size);
+    // Appends the values of the own message to store.
+    void appendOwnMessageTo(std::vector<std::int32_t>& store) const;
 
     // Subtracts the turn's damage, counts the weapon cooldown and clears the intents.
     void finishTurn();
@@ -76,7 +88,9 @@ private:
     Coord shootCoord;
     std::shared_ptr<ScriptMessage> ownMessage;
     std::shared_ptr<ScriptMessage> memory;
-    std::vector<std::shared_ptr<ScriptMessage>> inbox;
+    // Mutable because programs may write to the messages they received.
+    mutable std::vector<ReceivedMessage> inbox;
+    std::vector<std::shared_ptr<const std::vector<std::int32_t>>> inboxStores;
     std::vector<GameRobot*> robotsInView;
     std::vector<GameBase*> basesInView;
 };

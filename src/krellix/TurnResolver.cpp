@@ -13,6 +13,9 @@ TurnResolver::TurnResolver(GameWorld* world) : world(world) {}
 void TurnResolver::playTurn()
 {
     constructRobots();
+    gridUsable = grid.prepare(*world->getMap());
+    if (gridUsable)
+        grid.fill(world->getRobots(), world->getBases());
     perceive();
     runPrograms();
     resolveShots();
@@ -28,6 +31,24 @@ void TurnResolver::constructRobots()
 }
 
 void TurnResolver::perceive()
+{
+    if (!gridUsable) {
+        perceiveThroughMap();
+        return;
+    }
+    for (GameRobot* robot : world->getRobots()) {
+        robot->clearView();
+        grid.forEachOccupiedWithin(robot->getCoord(), robot->getViewDistance(), [this, robot](std::size_t index) {
+            GameObject* seen = grid.objectAt(index);
+            if (grid.robotTeamAt(index) != 0)
+                robot->addRobotInView(static_cast<GameRobot*>(seen));
+            else
+                robot->addBaseInView(static_cast<GameBase*>(seen));
+        });
+    }
+}
+
+void TurnResolver::perceiveThroughMap()
 {
     const GameMap& map = *world->getMap();
     for (GameRobot* robot : world->getRobots()) {
@@ -52,7 +73,8 @@ void TurnResolver::runPrograms()
         if (robot->isDead())
             continue;
         robot->clearIntents();
-        Script* script = robot->getTeam()->getScript();
+        const Team* team = robot->getTeam();
+        Script* script = team ? team->getScript() : nullptr;
         if (!script)
             continue;
         ScriptRobotController controller(robot, map, &viewArena);
@@ -95,7 +117,37 @@ void TurnResolver::deliverMessages()
 {
     for (GameRobot* robot : world->getRobots())
         robot->clearMessages();
+    if (!gridUsable) {
+        deliverMessagesThroughMap();
+        return;
+    }
 
+    // Every message is taken down before any is delivered: receivers point into the store.
+    if (!messageStore || messageStore.use_count() > 1)
+        messageStore = std::make_shared<std::vector<std::int32_t>>();
+    messageStore->clear();
+    transmissions.clear();
+    for (GameRobot* sender : world->getRobots()) {
+        if (!sender->isTransmitting())
+            continue;
+        const std::size_t offset = messageStore->size();
+        sender->appendOwnMessageTo(*messageStore);
+        transmissions.push_back({sender, offset, static_cast<int>(messageStore->size() - offset)});
+    }
+    const std::shared_ptr<const std::vector<std::int32_t>> store = messageStore;
+    for (const Transmission& transmission : transmissions) {
+        GameRobot* sender = transmission.sender;
+        // A sender reaches its receivers in any order: each inbox still lists its messages in sender order.
+        grid.forEachFriendWithin(sender->getCoord(), sender->getTransmitDistance(), OccupancyGrid::teamCode(*sender),
+                                 [this, &store, &transmission](std::size_t index) {
+                                     static_cast<GameRobot*>(grid.objectAt(index))
+                                         ->receiveMessage(store, transmission.offset, transmission.size);
+                                 });
+    }
+}
+
+void TurnResolver::deliverMessagesThroughMap()
+{
     const GameMap& map = *world->getMap();
     for (GameRobot* sender : world->getRobots()) {
         if (!sender->isTransmitting())
@@ -112,25 +164,77 @@ void TurnResolver::deliverMessages()
 
 void TurnResolver::resolveMoves()
 {
-    std::map<Coord, std::vector<GameRobot*>> claims;
+    if (!gridUsable || !grid.holdsEveryRobot()) {
+        resolveMovesThroughMap();
+        return;
+    }
+    // Cancelling moves can only add claims (a cancelled robot claims its own
+    // cell), so the robots cancelled by the rule's passes are exactly those
+    // that claim a cell which ever has two claims; which cell is settled
+    // first does not matter.
+    if (claims.size() != grid.size()) {
+        claims.assign(grid.size(), 0);
+    } else {
+        for (std::size_t index : claimedCells)
+            claims[index] = 0;
+    }
+    claimedCells.clear();
+    contestedCells.clear();
+    auto claim = [this](std::size_t index) {
+        if (claims[index] == 0)
+            claimedCells.push_back(index);
+        if (++claims[index] == 2)
+            contestedCells.push_back(index);
+    };
+    for (GameRobot* robot : world->getRobots()) {
+        if (robot->isDead())
+            continue;
+        const long long index = grid.indexOf(robot->getDestination());
+        if (index < 0) {
+            // Only a move set past the controller can leave the map.
+            resolveMovesThroughMap();
+            return;
+        }
+        claim(static_cast<std::size_t>(index));
+    }
+    long long neighbours[6];
+    for (std::size_t next = 0; next < contestedCells.size(); ++next) {
+        const std::size_t contested = contestedCells[next];
+        grid.neighbours(contested, neighbours);
+        for (long long neighbour : neighbours) {
+            if (neighbour < 0 || grid.robotTeamAt(static_cast<std::size_t>(neighbour)) == 0)
+                continue;
+            auto* robot = static_cast<GameRobot*>(grid.objectAt(static_cast<std::size_t>(neighbour)));
+            if (robot->isDead() || !robot->isMoving() ||
+                grid.indexOf(robot->getMoveCoord()) != static_cast<long long>(contested))
+                continue;
+            robot->cancelMove();
+            claim(static_cast<std::size_t>(neighbour));
+        }
+    }
+}
+
+void TurnResolver::resolveMovesThroughMap()
+{
+    std::map<Coord, std::vector<GameRobot*>> claimsByCoord;
     for (GameRobot* robot : world->getRobots())
         if (!robot->isDead())
-            claims[robot->getDestination()].push_back(robot);
+            claimsByCoord[robot->getDestination()].push_back(robot);
 
     for (;;) {
         std::vector<Coord> contested;
-        for (const auto& claim : claims)
+        for (const auto& claim : claimsByCoord)
             if (claim.second.size() >= 2)
                 contested.push_back(claim.first);
         if (contested.empty())
             return;
         for (const Coord& coord : contested) {
-            auto found = claims.find(coord);
+            auto found = claimsByCoord.find(coord);
             std::vector<GameRobot*> claimants = std::move(found->second);
-            claims.erase(found);
+            claimsByCoord.erase(found);
             for (GameRobot* robot : claimants) {
                 robot->cancelMove();
-                claims[robot->getDestination()].push_back(robot);
+                claimsByCoord[robot->getDestination()].push_back(robot);
             }
         }
     }

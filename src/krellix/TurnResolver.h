@@ -1,7 +1,10 @@
 #pragma once
 
+#include "krellix/OccupancyGrid.h"
 #include "krellix/ScriptViewArena.h"
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace krellix {
@@ -33,14 +36,31 @@ private:
     void resolveShots();
     void deliverMessages();
     void resolveMoves();
+    // The same phases through the map's own lookups, for maps too sparse for the grid.
+    void perceiveThroughMap();
+    void deliverMessagesThroughMap();
+    void resolveMovesThroughMap();
 
     GameWorld* world;
 
     // Scratch space reused from turn to turn; it carries nothing over.
+    OccupancyGrid grid;
+    bool gridUsable = false;
     ScriptViewArena viewArena;
     std::vector<GameCell*> cellsInRange;
     std::vector<GameBase*> contestedBases;
     std::vector<GameRobot*> doomedRobots;
+    struct Transmission {
+        GameRobot* sender;
+        std::size_t offset;
+        int size;
+    };
+    std::vector<Transmission> transmissions;
+    // The values of this turn's messages; reused once no inbox refers to it any more.
+    std::shared_ptr<std::vector<std::int32_t>> messageStore;
+    std::vector<std::int32_t> claims;
+    std::vector<std::size_t> claimedCells;
+    std::vector<std::size_t> contestedCells;
 };
 
 } // namespace krellix

@@ -61,6 +61,11 @@ struct MovementCase {
     const char* after;
 };
 
+void PrintTo(const MovementCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class Movement : public ::testing::TestWithParam<MovementCase> {};
 
 TEST_P(Movement, SettlesConflictsBeforeAnyoneMoves)
@@ -123,6 +128,11 @@ struct BaseShotCase {
     int attackTeamId; // -1: none
     int hitpointsAfter;
 };
+
+void PrintTo(const BaseShotCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class BaseShots : public ::testing::TestWithParam<BaseShotCase> {};
 
@@ -270,6 +280,20 @@ TEST(MessageTest, ReachesTeamMatesWithinTransmitDistanceOnlyInSenderOrder)
     EXPECT_EQ(inbox('B'), std::vector<int>()) << "messages last one turn";
 }
 
+TEST(MessageTest, RobotWithoutTeamIsNobodysEnemy)
+{
+    // x has no team, hence no program; it hears both enemies, which do not hear each other.
+    Board board("A x b");
+    board.robot('x')->setTeam(nullptr);
+    auto send = [](RobotController* controller) { controller->transmit(); };
+    board.setOrders({{'A', send}, {'b', send}, {'x', send}});
+    TurnResolver resolver(&board.getWorld());
+    resolver.playTurn();
+    EXPECT_EQ(board.robot('x')->getNumOfMessages(), 2);
+    EXPECT_EQ(board.robot('A')->getNumOfMessages(), 0);
+    EXPECT_EQ(board.robot('b')->getNumOfMessages(), 0);
+}
+
 TEST(ConstructionTest, RobotBuiltThisTurnIsSeenRunsAndCanBeShot)
 {
     Board board("0 . a");
@@ -374,6 +398,95 @@ TEST(ProgramErrorTest, LeavesThePlayAtOnce)
     EXPECT_EQ(board.robot('d')->getDamage(), 0) << "shots are not settled";
     EXPECT_EQ(board.robot('C')->getNumOfMessages(), 1) << "messages are not delivered";
     EXPECT_TRUE(board.robot('A')->isMoving()) << "moves are not settled";
+}
+
+// Programs that record random intents of every kind, so that collisions,
+// chains, shots at bases and messages all happen often on a small map.
+void restlessProgram(RobotController* controller)
+{
+    controller->moveAt(nextRandom() % 7);
+    if (nextRandom() % 3 == 0) {
+        const Coord target = controller->getCoord().plus(Coord(nextRandom() % 7 - 3, nextRandom() % 7 - 3));
+        controller->shootAt(target);
+    }
+    controller->getOwnMessage()->write(0, nextRandom());
+    if (nextRandom() % 2 == 0)
+        controller->transmit();
+    int heard = 0;
+    for (int i = 0; i < controller->getNumOfMessages(); ++i)
+        heard += controller->getMessage(i)->read(0);
+    controller->getMemory()->write(0, heard);
+}
+
+struct Battlefield {
+    GameWorld world;
+    LocalScript program{restlessProgram};
+
+    // Bases where another battlefield has them, or placed at random.
+    explicit Battlefield(bool sparse, const Battlefield* sameBasesAs = nullptr)
+    {
+        auto map = std::make_shared<RectangularGameMap>(14, 12);
+        if (sparse)
+            map->addCell(Coord(4000, 3000)); // too far off for a dense picture of the map
+        world.setMap(map);
+        for (int team = 0; team < 3; ++team)
+            world.addTeam("team" + std::to_string(team), &program);
+        for (Team* team : world.getTeams())
+            team->getRobotConfig()->setWeaponCooldown(1);
+        if (!sameBasesAs) {
+            world.placeBases(9, 3, 5);
+            return;
+        }
+        for (const GameBase* base : sameBasesAs->world.getBases())
+            world.addBase(base->hasTeam() ? world.getTeams()[static_cast<std::size_t>(base->getTeam()->getId())]
+                                          : nullptr,
+                          base->getCoord());
+    }
+
+    // Everything a turn decides about every robot, in robot order.
+    std::string describe() const
+    {
+        std::string text;
+        for (const GameRobot* robot : world.getRobots()) {
+            text += std::to_string(robot->getId()) + "@" + coordToString(robot->getCoord()) + " sees";
+            for (const GameRobot* seen : robot->getRobotsInView())
+                text += " r" + std::to_string(seen->getId());
+            for (const GameBase* seen : robot->getBasesInView())
+                text += " b" + std::to_string(seen->getId());
+            text += " hears";
+            for (int i = 0; i < robot->getNumOfMessages(); ++i)
+                text += " " + std::to_string(robot->getMessage(i)->read(0));
+            text += " moving " + std::to_string(robot->isMoving()) + " damage " + std::to_string(robot->getDamage()) +
+                    "\n";
+        }
+        for (const GameBase* base : world.getBases())
+            text += "base " + std::to_string(base->getId()) + " team " +
+                    std::to_string(base->hasTeam() ? base->getTeam()->getId() : -1) + " hp " +
+                    std::to_string(base->getHitpoints()) + "\n";
+        return text;
+    }
+};
+
+// The turn reads a dense map through a flat picture of it and a sparse one
+// through the map's own lookups; both must settle every turn alike.
+TEST(BattleTest, DenseAndSparseMapsPlayTheSameGame)
+{
+    Battlefield dense(false);
+    Battlefield sparse(true, &dense);
+    TurnResolver denseResolver(&dense.world);
+    TurnResolver sparseResolver(&sparse.world);
+    std::size_t mostRobots = 0;
+    for (int turn = 0; turn < 60; ++turn) {
+        seedRandom(100 + turn);
+        denseResolver.playTurn();
+        seedRandom(100 + turn);
+        sparseResolver.playTurn();
+        ASSERT_EQ(dense.describe(), sparse.describe()) << "turn " << turn;
+        denseResolver.endTurn();
+        sparseResolver.endTurn();
+        mostRobots = std::max(mostRobots, dense.world.getRobots().size());
+    }
+    EXPECT_GT(mostRobots, 30u) << "the map should have become crowded";
 }
 
 // Builds a battle of four teams on an open map and checks after every turn
