@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace krellix {
+
+class GameWorld;
+
+// How a played game stands at its end, counted per team.
+struct GameResult {
+    struct TeamResult {
+        std::int32_t id = 0;
+        std::string name;
+        int robots = 0;
+        int bases = 0;
+    };
+
+    GameResult() = default;
+    GameResult(const GameWorld& world, std::int32_t turns);
+
+    // -1 when no team has won.
+    std::int32_t winnerId = -1;
+    std::string winnerName;
+    std::int32_t turns = 0;
+    bool turnLimitReached = false;
+    // Stopped on request before the game was decided.
+    bool stopped = false;
+    // Why the run ended early, or empty.
+    std::string error;
+    std::vector<TeamResult> teams;
+    int neutralBases = 0;
+
+    bool hasWinner() const { return winnerId >= 0; }
+};
+
+} // namespace krellix

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "krellix/GameResult.h"
+
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace krellix {
+
+class GameListener;
+class GameWorld;
+class ScriptRegistry;
+
+// One game: the world built from a game description, the programs the
+// description may name, and the worker thread that plays the turns.
+class GameSession {
+public:
+    // Largest map and base counts a game description may ask for; the map's
+    // cells are allocated up front, so larger requests are refused at load.
+    static constexpr std::uint32_t MAX_MAP_SIDE = 10000;
+    static constexpr std::uint32_t MAX_MAP_CELLS = 1000000;
+    static constexpr std::uint32_t MAX_BASES = 10000;
+
+    explicit GameSession(std::int32_t id);
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    std::int32_t getId() const { return id; }
+
+    // Replaces the world by the one described in the file; on error the
+    // previous world stays.
+    void load(const std::string& path);
+    // Builds a world from a game description without storing it.
+    std::shared_ptr<GameWorld> loadWorld(const std::string& path);
+    // The same from text already open; name stands for the file in messages.
+    std::shared_ptr<GameWorld> loadWorld(std::istream& in, const std::string& name);
+    void setWorld(std::shared_ptr<GameWorld> value);
+    const std::shared_ptr<GameWorld>& getWorld() const { return world; }
+    ScriptRegistry& getScripts() { return *scripts; }
+
+    // Listeners are called in the order they were added; not owned. Add them before start.
+    void addListener(GameListener* listener);
+
+    // Starts the worker thread; nothing without a world or while a run is going on or has ended.
+    void start();
+    // Asks the run to end at the next turn boundary and waits for the worker
+    // thread. From a listener it only asks.
+    void stop();
+    // Asks the run to end at the next turn boundary without waiting; safe from
+    // a listener and from a signal handler.
+    void requestStop() { running.store(false); }
+    // Waits until the run ends by itself (a winner, the turn limit, an error or a stop request).
+    void wait();
+
+    bool isFinished() const;
+    // True from start until stop, and still true after a run that ended by itself.
+    bool isRunning() const { return running.load(); }
+
+    // Plays the loaded world until it has a winner, the turn limit is reached
+    // or requestStop is called, and returns the outcome. No effect on the
+    // listeners' contract: they see one complete run.
+    GameResult playToEnd(std::int32_t maxTurns = 0);
+
+    // A run stops after this many turns; 0 means no limit.
+    void setTurnLimit(std::int32_t turns) { turnLimit = turns; }
+    std::int32_t getTurnLimit() const { return turnLimit; }
+    // Turns played by the current or last run.
+    std::int32_t getTurnsPlayed() const { return turnsPlayed.load(); }
+    // Why the last run ended early, or empty; read it after stop or wait.
+    const std::string& getRunError() const { return runError; }
+
+    // Seeds base placement so that a description always gives the same
+    // world; without a seed placement follows the clock.
+    void setPlacementSeed(std::optional<unsigned int> seed) { placementSeed = seed; }
+    // When false, team programs must already be registered (the built-ins):
+    // no script file is compiled and no library is loaded.
+    void setProgramFilesAllowed(bool allowed) { programFilesAllowed = allowed; }
+    // Where loading reports its steps (standard output by default); null for silence.
+    void setLog(std::ostream* stream) { log = stream; }
+
+private:
+    void registerBuiltinScripts();
+    void run();
+    void notifyStarted();
+    void notifyUpdated(std::int32_t iteration);
+    // The last gameUpdated, then gameFinished.
+    void notifyFinished(std::int32_t iteration);
+    void logLine(const std::string& line) const;
+
+    std::int32_t id;
+    std::shared_ptr<GameWorld> world;
+    std::unique_ptr<ScriptRegistry> scripts;
+    std::vector<GameListener*> listeners;
+    std::thread thread;
+    std::atomic<bool> running{false};
+
+    std::int32_t turnLimit = 0;
+    std::atomic<std::int32_t> turnsPlayed{0};
+    std::string runError;
+    std::optional<unsigned int> placementSeed;
+    bool programFilesAllowed = true;
+    std::ostream* log;
+};
+
+} // namespace krellix
