@@ -23,7 +23,10 @@ void GameSessionManager::removeSession(GameSession* session)
     if (!session)
         return;
     session->stop();
-    sessions.erase(session->getId());
+    // A session of another manager may carry the id of one of ours.
+    auto found = sessions.find(session->getId());
+    if (found != sessions.end() && found->second.get() == session)
+        sessions.erase(found);
 }
 
 void GameSessionManager::clear()

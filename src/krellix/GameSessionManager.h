@@ -18,7 +18,7 @@ public:
 
     // Valid until the session is removed.
     GameSession* createSession();
-    // Stops the session, then forgets it; null is ignored.
+    // Stops the session, then forgets it if it is one of ours; null is ignored.
     void removeSession(GameSession* session);
     // Stops every session in id order, then forgets them all.
     void clear();
