@@ -1,0 +1,117 @@
+#include "krellix/GameSession.h"
+#include "krellix/GameSessionManager.h"
+#include "krellix2d/SessionWrapper.h"
+
+#include <QMetaMethod>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+using krellix2d::SessionWrapper;
+
+namespace {
+
+const std::string DUEL = "tests/krellix2d/data/duel.txt";
+const std::string ENDLESS = "tests/krellix2d/data/endless.txt";
+
+// What reached the GUI thread, in order: -1 for gameStarted, else the iteration.
+class Receiver : public QObject {
+public:
+    explicit Receiver(SessionWrapper& wrapper)
+    {
+        connect(&wrapper, &SessionWrapper::gameStarted, this, [this](const krellix::GameInitState& state) {
+            EXPECT_EQ(QThread::currentThread(), thread());
+            cells = state.cells.size();
+            events.push_back(-1);
+        });
+        connect(&wrapper, &SessionWrapper::gameUpdated, this, [this](const krellix::GameState& state) {
+            EXPECT_EQ(QThread::currentThread(), thread());
+            events.push_back(state.iteration);
+        });
+    }
+    std::vector<int> events;
+    std::size_t cells = 0;
+};
+
+TEST(SessionWrapper, AnswersToItsOwnNameAndAsTheListener)
+{
+    krellix::GameSessionManager manager;
+    SessionWrapper wrapper(&manager);
+    EXPECT_EQ(wrapper.qt_metacast("krellix2d::SessionWrapper"), &wrapper);
+    EXPECT_EQ(wrapper.qt_metacast("krellix::GameListener"), static_cast<krellix::GameListener*>(&wrapper));
+    EXPECT_EQ(qobject_cast<krellix::GameListener*>(&wrapper), static_cast<krellix::GameListener*>(&wrapper));
+
+    const QMetaObject* meta = wrapper.metaObject();
+    std::vector<QByteArray> own;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+        own.push_back(meta->method(i).methodSignature());
+    EXPECT_EQ(own, (std::vector<QByteArray>{"gameStarted(krellix::GameInitState)", "gameUpdated(krellix::GameState)"}));
+    EXPECT_EQ(meta->method(meta->methodOffset()).parameterNames(), QList<QByteArray>{"state"});
+}
+
+TEST(SessionWrapper, SnapshotsArriveQueuedInTheOrderTheyWereMade)
+{
+    krellix::GameSessionManager manager;
+    SessionWrapper wrapper(&manager);
+    Receiver receiver(wrapper);
+    wrapper.load(ENDLESS);
+    wrapper.start();
+    QThread::msleep(20);
+    // Nothing is delivered until the GUI thread runs its event loop.
+    EXPECT_TRUE(receiver.events.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.events.size() > 10; }, 20000));
+    wrapper.stop();
+    QTest::qWait(20);
+    QCoreApplication::processEvents();
+
+    ASSERT_GE(receiver.events.size(), 3u);
+    EXPECT_EQ(receiver.cells, 20u * 20u);
+    EXPECT_EQ(receiver.events.front(), -1);
+    // After the turns, one more snapshot whose iteration is the number of turns played.
+    for (std::size_t i = 1; i < receiver.events.size(); ++i)
+        ASSERT_EQ(receiver.events[i], static_cast<int>(i) - 1) << "at event " << i;
+    const std::size_t delivered = receiver.events.size();
+    QTest::qWait(20);
+    EXPECT_EQ(receiver.events.size(), delivered);
+}
+
+TEST(SessionWrapper, FailedLoadLeavesAWrapperThatStartsNothingAndGoesCleanly)
+{
+    krellix::GameSessionManager manager;
+    auto wrapper = std::make_unique<SessionWrapper>(&manager);
+    Receiver receiver(*wrapper);
+    try {
+        wrapper->load("tests/krellix2d/data/broken.txt");
+        ADD_FAILURE() << "a broken description loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Invalid or unknown tag: Team");
+    }
+    wrapper->start();
+    EXPECT_FALSE(wrapper->getSession()->isRunning());
+    QTest::qWait(20);
+    EXPECT_TRUE(receiver.events.empty());
+    wrapper.reset();
+    EXPECT_EQ(manager.getSessionCount(), 0u);
+}
+
+TEST(SessionWrapper, DestroyingARunningWrapperStopsAndRemovesItsSession)
+{
+    krellix::GameSessionManager manager;
+    auto wrapper = std::make_unique<SessionWrapper>(&manager);
+    auto other = std::make_unique<SessionWrapper>(&manager);
+    EXPECT_EQ(other->getSession()->getId(), wrapper->getSession()->getId() + 1);
+    Receiver receiver(*wrapper);
+    wrapper->load(ENDLESS);
+    wrapper->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.events.size() > 2; }, 20000));
+    wrapper.reset();
+    EXPECT_EQ(manager.getSessionCount(), 1u);
+    EXPECT_NE(manager.findSession(other->getSession()->getId()), nullptr);
+}
+
+} // namespace
