@@ -57,10 +57,13 @@ struct ThreadContext {
     ThreadContext() = default;
     ThreadContext(const ThreadContext&) = delete;
     ThreadContext& operator=(const ThreadContext&) = delete;
+    // Runs when the thread ends: a session's worker thread leaves nothing of
+    // the engine's per-thread data behind.
     ~ThreadContext()
     {
         if (context)
             context->Release();
+        ::AngelScript::asThreadCleanup();
     }
 };
 

@@ -368,7 +368,7 @@ TEST(ScriptEngineHost, MessageLinesCarrySectionPositionAndLabel)
         {::AngelScript::asMSGTYPE_ERROR, "/games/robot.as(12, 5) : ERR  : bad thing\n"},
         {::AngelScript::asMSGTYPE_WARNING, "/games/robot.as(12, 5) : WARN : bad thing\n"},
         {::AngelScript::asMSGTYPE_INFORMATION, "/games/robot.as(12, 5) : INFO : bad thing\n"},
-        {static_cast<::AngelScript::asEMsgType>(7), "/games/robot.as(12, 5) : ERR  : bad thing\n"},
+        {static_cast<::AngelScript::asEMsgType>(3), "/games/robot.as(12, 5) : ERR  : bad thing\n"},
     };
     for (const Case& message : cases) {
         ::AngelScript::asSMessageInfo info;
