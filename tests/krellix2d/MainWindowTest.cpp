@@ -52,6 +52,17 @@ int titleIteration(const MainWindow& window)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
+// The title shows iteration n or later, or the game ended sooner and its last frame is shown.
+bool showsIteration(const MainWindow& window, int n)
+{
+    const int shown = titleIteration(window);
+    if (shown >= n)
+        return true;
+    const krellix2d::SessionWrapper* wrapper = window.getSessionWrapper();
+    return wrapper && wrapper->getSession()->isFinished() && shown >= 0 &&
+           shown == window.getPlayer()->getFrameCount() - 1;
+}
+
 bool waitFor(const std::function<bool()>& condition)
 {
     return QTest::qWaitFor(condition, 20000);
@@ -318,7 +329,7 @@ TEST_F(MainWindowTest, RendersARunningGameForPeopleToLookAt)
     window->resize(1000, 760);
     window->openFile(DUEL);
     playFast();
-    ASSERT_TRUE(waitFor([&] { return titleIteration(*window) >= 12; }));
+    ASSERT_TRUE(waitFor([&] { return showsIteration(*window, 12); }));
     action(*window, "actionPause")->trigger();
     QTest::qWait(50);
     const QImage image = window->grab().toImage();
@@ -346,7 +357,7 @@ TEST_F(MainWindowTest, ShowsARunningGameOnARealDisplay)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->openFile(DUEL);
     playFast();
-    ASSERT_TRUE(waitFor([&] { return titleIteration(*window) >= 12; }));
+    ASSERT_TRUE(waitFor([&] { return showsIteration(*window, 12); }));
     action(*window, "actionPause")->trigger();
     QTest::qWait(200);
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
