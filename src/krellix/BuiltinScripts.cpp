@@ -16,22 +16,15 @@ void attackTarget(RobotController* controller, const Object* target)
         controller->moveTo(coord);
 }
 
-int countFriends(const RobotController* controller)
+// Friends and enemies in view, counted in one pass: every robot in view is one or the other.
+void countFriendsAndEnemies(const RobotController* controller, int& friends, int& enemies)
 {
-    int count = 0;
-    for (int i = 0; i < controller->getNumOfRobotsInView(); ++i)
-        if (!controller->getRobotInView(i)->isEnemy())
-            ++count;
-    return count;
-}
-
-int countEnemies(const RobotController* controller)
-{
-    int count = 0;
-    for (int i = 0; i < controller->getNumOfRobotsInView(); ++i)
+    const int seen = controller->getNumOfRobotsInView();
+    enemies = 0;
+    for (int i = 0; i < seen; ++i)
         if (controller->getRobotInView(i)->isEnemy())
-            ++count;
-    return count;
+            ++enemies;
+    friends = seen - enemies;
 }
 
 void broadcastCoord(RobotController* controller, const Coord& coord)
@@ -65,8 +58,9 @@ void bot(RobotController* controller)
 
 void smartbot(RobotController* controller)
 {
-    const int friends = countFriends(controller);
-    const int enemies = countEnemies(controller);
+    int friends = 0;
+    int enemies = 0;
+    countFriendsAndEnemies(controller, friends, enemies);
     controller->moveAt(nextRandom() % 7);
 
     for (int i = 0; i < controller->getNumOfRobotsInView(); ++i) {

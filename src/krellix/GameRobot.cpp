@@ -56,32 +56,57 @@ Message* GameRobot::getMessage(int index) const
 {
     if (index < 0)
         throw std::out_of_range("negative index " + std::to_string(index));
-    return static_cast<std::size_t>(index) < inbox.size() ? &inbox[static_cast<std::size_t>(index)] : nullptr;
+    const auto position = static_cast<std::size_t>(index);
+    if (position >= inbox.size())
+        return nullptr;
+    if (openedMessages.size() < inbox.size())
+        openedMessages.resize(inbox.size(), nullptr);
+    if (!openedMessages[position]) {
+        const std::int32_t* record = inbox[position];
+        openedMessageStorage.emplace_back(record + 1, record[0]);
+        openedMessages[position] = &openedMessageStorage.back();
+    }
+    return openedMessages[position];
+}
+
+void GameRobot::clearMessages()
+{
+    inbox.clear();
+    inboxStores.clear();
+    openedMessages.clear();
+    openedMessageStorage.clear();
 }
 
 void GameRobot::receiveMessage(const Message& message)
 {
+    const int size = std::max(message.getSize(), 0);
     auto store = std::make_shared<std::vector<std::int32_t>>();
-    const int size = message.getSize();
-    store->reserve(static_cast<std::size_t>(std::max(size, 0)));
+    store->reserve(static_cast<std::size_t>(size) + 1);
+    store->push_back(size);
     for (int i = 0; i < size; ++i)
         store->push_back(message.read(i));
-    receiveMessage(std::move(store), 0, size);
+    const std::int32_t* record = store->data();
+    receiveMessages(std::move(store), &record, 1);
 }
 
-void GameRobot::receiveMessage(const std::shared_ptr<const std::vector<std::int32_t>>& store, std::size_t offset,
-                               int size)
+void GameRobot::receiveMessages(const std::shared_ptr<const std::vector<std::int32_t>>& store,
+                                const std::int32_t* const* records, std::size_t count)
 {
+    if (count == 0)
+        return;
     if (inboxStores.empty() || inboxStores.back() != store)
         inboxStores.push_back(store);
-    inbox.emplace_back(store->data() + offset, size);
+    inbox.insert(inbox.end(), records, records + count);
 }
 
 void GameRobot::appendOwnMessageTo(std::vector<std::int32_t>& store) const
 {
     const int size = ownMessage->getSize();
+    const std::size_t start = store.size();
+    store.resize(start + 1 + static_cast<std::size_t>(size));
+    store[start] = size;
     for (int i = 0; i < size; ++i)
-        store.push_back(ownMessage->ScriptMessage::read(i));
+        store[start + 1 + static_cast<std::size_t>(i)] = ownMessage->ScriptMessage::read(i);
 }
 
 void GameRobot::finishTurn()

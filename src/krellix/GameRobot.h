@@ -5,6 +5,7 @@
 #include "krellix/RobotConfig.h"
 #include "krellix/ScriptMessage.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -61,19 +62,16 @@ public:
     Message* getMemory() const { return memory.get(); }
     int getNumOfMessages() const { return static_cast<int>(inbox.size()); }
     Message* getMessage(int index) const;
-    void clearMessages()
-    {
-        inbox.clear();
-        inboxStores.clear();
-    }
+    void clearMessages();
     // Keeps a copy: later changes by the sender do not reach it.
     void receiveMessage(const Message& message);
-    // The same for a message whose values are size entries from offset in
-    // store, which must stay unchanged: the turn delivers every message of a
-    // turn from one store, so that receivers share the values instead of
-    // copying them.
-    void receiveMessage(const std::shared_ptr<const std::vector<std::int32_t>>& store, std::size_t offset, int size);
-    // Appends the values of the own message to store.
+    // Appends messages taken down in store, which must stay unchanged: each
+    // record is the message's size followed by its values. The turn delivers
+    // every message of a turn from one store, so that receivers share the
+    // values instead of copying them.
+    void receiveMessages(const std::shared_ptr<const std::vector<std::int32_t>>& store,
+                         const std::int32_t* const* records, std::size_t count);
+    // Appends the own message to store as such a record.
     void appendOwnMessageTo(std::vector<std::int32_t>& store) const;
 
     // Subtracts the turn's damage, counts the weapon cooldown and clears the intents.
@@ -88,9 +86,11 @@ private:
     Coord shootCoord;
     std::shared_ptr<ScriptMessage> ownMessage;
     std::shared_ptr<ScriptMessage> memory;
-    // Mutable because programs may write to the messages they received.
-    mutable std::vector<ReceivedMessage> inbox;
+    std::vector<const std::int32_t*> inbox;
     std::vector<std::shared_ptr<const std::vector<std::int32_t>>> inboxStores;
+    // The messages handed out so far, built on request (programs may write to them).
+    mutable std::vector<ReceivedMessage*> openedMessages;
+    mutable std::deque<ReceivedMessage> openedMessageStorage;
     std::vector<GameRobot*> robotsInView;
     std::vector<GameBase*> basesInView;
 };

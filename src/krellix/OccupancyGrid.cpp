@@ -9,6 +9,11 @@
 
 namespace krellix {
 
+namespace {
+// Beyond this many teams the per-team bitmaps would cost more than they save.
+constexpr std::int32_t MAX_TEAM_CODES = 1024;
+} // namespace
+
 bool OccupancyGrid::prepare(const GameMap& newMap)
 {
     if (map == &newMap && cellCount == newMap.getCellCount())
@@ -16,9 +21,6 @@ bool OccupancyGrid::prepare(const GameMap& newMap)
     map = &newMap;
     cellCount = newMap.getCellCount();
     usable = false;
-    cells.clear();
-    objects.clear();
-    robotTeams.clear();
     filled.clear();
 
     const std::vector<Coord> coords = newMap.getAllCoords();
@@ -41,9 +43,16 @@ bool OccupancyGrid::prepare(const GameMap& newMap)
         return false;
     width = lastColumn - firstColumn + 1;
     height = lastRow - firstRow + 1;
-    cells.assign(static_cast<std::size_t>(area), nullptr);
-    objects.assign(static_cast<std::size_t>(area), nullptr);
-    robotTeams.assign(static_cast<std::size_t>(area), 0);
+    const auto cellsInBox = static_cast<std::size_t>(area);
+    cells.assign(cellsInBox, nullptr);
+    objects.assign(cellsInBox, nullptr);
+    robotTeams.assign(cellsInBox, 0);
+    robotOrders.assign(cellsInBox, 0);
+    wordsPerColumn = (static_cast<std::size_t>(height) + 63) / 64;
+    wordsPerRow = (static_cast<std::size_t>(width) + 63) / 64;
+    occupiedColumns.assign(static_cast<std::size_t>(width) * wordsPerColumn, 0);
+    teamCodes = 0;
+    teamRows.clear();
     for (const Coord& coord : coords)
         cells[static_cast<std::size_t>(indexOf(coord))] = newMap.getCell(coord);
     usable = true;
@@ -65,32 +74,112 @@ std::int32_t OccupancyGrid::teamCode(const GameRobot& robot)
     return team ? team->getId() + 2 : 1;
 }
 
-void OccupancyGrid::fill(const std::vector<GameRobot*>& robots, const std::vector<GameBase*>& bases)
+bool OccupancyGrid::fill(const std::vector<GameRobot*>& robots, const std::vector<GameBase*>& bases)
 {
     for (std::size_t index : filled) {
         objects[index] = nullptr;
         robotTeams[index] = 0;
     }
     filled.clear();
+    std::fill(occupiedColumns.begin(), occupiedColumns.end(), 0);
+
+    std::int32_t highestCode = 1;
+    for (const GameRobot* robot : robots) {
+        const std::int32_t code = teamCode(*robot);
+        if (code < 1 || code >= MAX_TEAM_CODES)
+            return false;
+        highestCode = std::max(highestCode, code);
+    }
+    teamCodes = static_cast<std::size_t>(highestCode) + 1;
+    teamRows.assign(teamCodes * static_cast<std::size_t>(height) * wordsPerRow, 0);
+    anyTeamlessRobot = false;
+
     auto place = [this](GameObject* object) {
         const long long index = indexOf(object->getCoord());
         if (index < 0 || !cells[static_cast<std::size_t>(index)] ||
             cells[static_cast<std::size_t>(index)]->getObject() != object)
             return -1LL;
-        objects[static_cast<std::size_t>(index)] = object;
-        filled.push_back(static_cast<std::size_t>(index));
+        const auto at = static_cast<std::size_t>(index);
+        objects[at] = object;
+        filled.push_back(at);
+        const std::size_t row = at / static_cast<std::size_t>(width);
+        const std::size_t column = at % static_cast<std::size_t>(width);
+        occupiedColumns[column * wordsPerColumn + row / 64] |= std::uint64_t(1) << (row % 64);
         return index;
     };
     for (GameBase* base : bases)
         place(base);
     everyRobotPlaced = true;
-    for (GameRobot* robot : robots) {
-        const long long index = place(robot);
-        if (index >= 0)
-            robotTeams[static_cast<std::size_t>(index)] = teamCode(*robot);
-        else
+    for (std::size_t order = 0; order < robots.size(); ++order) {
+        const long long index = place(robots[order]);
+        if (index < 0) {
             everyRobotPlaced = false;
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(index);
+        const std::int32_t code = teamCode(*robots[order]);
+        robotTeams[at] = code;
+        robotOrders[at] = static_cast<std::uint32_t>(order);
+        anyTeamlessRobot = anyTeamlessRobot || code == 1;
+        const std::size_t row = at / static_cast<std::size_t>(width);
+        const std::size_t column = at % static_cast<std::size_t>(width);
+        const std::uint64_t bit = std::uint64_t(1) << (column % 64);
+        teamRows[(static_cast<std::size_t>(code) * height + row) * wordsPerRow + column / 64] |= bit;
+        teamRows[row * wordsPerRow + column / 64] |= bit;
     }
+    return true;
+}
+
+std::size_t OccupancyGrid::maxCellsWithin(int radius) const
+{
+    if (radius < 0)
+        return 0;
+    const long long r = radius;
+    const long long rows = std::min(2 * r + 1, static_cast<long long>(height));
+    const long long columns = std::min(2 * r + 1, static_cast<long long>(width));
+    return static_cast<std::size_t>(rows * columns);
+}
+
+std::size_t OccupancyGrid::collectFriendsWithin(const Coord& centre, int radius, std::int32_t team,
+                                                std::uint32_t* out) const
+{
+    if (radius < 0)
+        return 0;
+    // Robots without a team are nobody's enemy: a sender without a team reaches
+    // every robot, and every sender reaches the robots without a team.
+    const std::size_t code = team == 1 ? 0 : static_cast<std::size_t>(team);
+    if (code >= teamCodes)
+        return 0;
+    const bool withTeamless = code > 1 && anyTeamlessRobot;
+    const long long r = radius;
+    const long long column0 = static_cast<long long>(centre.getCol()) - firstColumn;
+    const long long row0 = static_cast<long long>(centre.getRow()) - firstRow;
+    const long long dzFirst = std::max(-r, -row0);
+    const long long dzLast = std::min(r, height - 1 - row0);
+    std::size_t count = 0;
+    for (long long dz = dzFirst; dz <= dzLast; ++dz) {
+        const long long row = row0 + dz;
+        const long long columnFirst = std::max(column0 + std::max(-r, -r - dz), 0LL);
+        const long long columnLast = std::min(column0 + std::min(r, r - dz), static_cast<long long>(width) - 1);
+        if (columnFirst > columnLast)
+            continue;
+        const std::uint64_t* bits = &teamRows[(code * height + static_cast<std::size_t>(row)) * wordsPerRow];
+        const std::uint64_t* teamless = &teamRows[(height + static_cast<std::size_t>(row)) * wordsPerRow];
+        const std::size_t rowStart = static_cast<std::size_t>(row * width);
+        for (long long w = columnFirst >> 6; w <= columnLast >> 6; ++w) {
+            std::uint64_t word = (bits[w] | (withTeamless ? teamless[w] : 0)) &
+                                 bitsBetween(w == columnFirst >> 6 ? static_cast<int>(columnFirst & 63) : 0,
+                                             w == columnLast >> 6 ? static_cast<int>(columnLast & 63) : 63);
+            if (dz == 0 && (column0 >> 6) == w)
+                word &= ~(std::uint64_t(1) << (column0 & 63));
+            while (word) {
+                const int bit = lowestBit(word);
+                word &= word - 1;
+                out[count++] = robotOrders[rowStart + static_cast<std::size_t>(w * 64 + bit)];
+            }
+        }
+    }
+    return count;
 }
 
 void OccupancyGrid::neighbours(std::size_t index, long long (&result)[6]) const

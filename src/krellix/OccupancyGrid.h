@@ -14,17 +14,18 @@ class GameMap;
 class GameObject;
 class GameRobot;
 
-// What stands where during one turn, as flat arrays over the bounding box of
-// the map, so that the turn can sweep the cells around a robot with a few
-// array reads per cell. Filled from the world's robots and bases (only where
-// the map's cell really holds them) after the construction phase; nothing
-// moves between then and the end of the turn.
+// What stands where during one turn, as flat arrays and bitmaps over the
+// bounding box of the map, so that the turn sweeps the cells around a robot
+// a machine word at a time. Filled from the world's robots and bases (only
+// where the map's cell really holds them) after the construction phase;
+// nothing moves between then and the end of the turn.
 class OccupancyGrid {
 public:
     // Lays the grid over the map, again only when the map has changed. False
     // when the map is too sparse for a dense grid; the grid is then unusable.
     bool prepare(const GameMap& map);
-    void fill(const std::vector<GameRobot*>& robots, const std::vector<GameBase*>& bases);
+    // False when the robots' teams cannot be pictured (team ids far too large); the grid is then unusable.
+    bool fill(const std::vector<GameRobot*>& robots, const std::vector<GameBase*>& bases);
     // False when some robot of the last fill was not in its cell (two robots
     // put on one cell): the grid then misses it.
     bool holdsEveryRobot() const { return everyRobotPlaced; }
@@ -33,22 +34,37 @@ public:
     // -1 outside the grid.
     long long indexOf(const Coord& coord) const;
     GameObject* objectAt(std::size_t index) const { return objects[index]; }
+    // The map's cell there, or null.
+    GameCell* cellAt(std::size_t index) const { return cells[index]; }
+    bool isRobotAt(std::size_t index) const { return robotTeams[index] != 0; }
+    bool isBaseAt(std::size_t index) const { return objects[index] && robotTeams[index] == 0; }
+    // The position, in the list given to fill, of the robot there.
+    std::uint32_t robotOrderAt(std::size_t index) const { return robotOrders[index]; }
     // 0: no robot; 1: a robot without a team; otherwise its team's id + 2.
-    std::int32_t robotTeamAt(std::size_t index) const { return robotTeams[index]; }
     static std::int32_t teamCode(const GameRobot& robot);
 
     // Calls visit(index) for every occupied cell within radius of centre, centre excluded,
     // in the order of the coordinate enumeration.
     template <typename Visitor>
     void forEachOccupiedWithin(const Coord& centre, int radius, Visitor&& visit) const;
-    // Calls visit(index) for every cell within radius, centre excluded, that
-    // holds a robot that is no enemy of a robot of the given team code, row by row.
-    template <typename Visitor>
-    void forEachFriendWithin(const Coord& centre, int radius, std::int32_t team, Visitor&& visit) const;
+    // Writes to out the list position of every robot within radius of
+    // centre, centre excluded, that is no enemy of a robot of the given team
+    // code, and returns their number. out needs room for maxCellsWithin(radius).
+    std::size_t collectFriendsWithin(const Coord& centre, int radius, std::int32_t team, std::uint32_t* out) const;
+    std::size_t maxCellsWithin(int radius) const;
     // The indexes of the six neighbours of a cell that exist in the grid; -1 for the others.
     void neighbours(std::size_t index, long long (&result)[6]) const;
 
 private:
+    static int highestBit(std::uint64_t word) { return 63 - __builtin_clzll(word); }
+    static int lowestBit(std::uint64_t word) { return __builtin_ctzll(word); }
+    // The bits first..last (within one word) of a word.
+    static std::uint64_t bitsBetween(int first, int last)
+    {
+        const std::uint64_t upTo = last == 63 ? ~std::uint64_t(0) : (std::uint64_t(1) << (last + 1)) - 1;
+        return upTo & ~((std::uint64_t(1) << first) - 1);
+    }
+
     const GameMap* map = nullptr;
     int cellCount = -1;
     bool usable = false;
@@ -60,7 +76,17 @@ private:
     std::vector<GameCell*> cells;
     std::vector<GameObject*> objects;
     std::vector<std::int32_t> robotTeams;
+    std::vector<std::uint32_t> robotOrders;
     std::vector<std::size_t> filled;
+    // One bitmap per column over the rows: which cells are occupied.
+    std::size_t wordsPerColumn = 0;
+    std::vector<std::uint64_t> occupiedColumns;
+    // Per team code, one bitmap per row over the columns: which cells hold a
+    // robot with that code; code 0 stands for any robot.
+    std::size_t wordsPerRow = 0;
+    std::size_t teamCodes = 0;
+    bool anyTeamlessRobot = false;
+    std::vector<std::uint64_t> teamRows;
 };
 
 template <typename Visitor>
@@ -74,40 +100,22 @@ void OccupancyGrid::forEachOccupiedWithin(const Coord& centre, int radius, Visit
     const long long dxFirst = std::max(-r, -column0);
     const long long dxLast = std::min(r, width - 1 - column0);
     for (long long dx = dxFirst; dx <= dxLast; ++dx) {
-        // Rows from the highest offset down, as the enumeration goes.
         const long long rowHigh = std::min(row0 + std::min(r, r - dx), static_cast<long long>(height) - 1);
         const long long rowLow = std::max(row0 + std::max(-r, -r - dx), 0LL);
+        if (rowLow > rowHigh)
+            continue;
         const long long column = column0 + dx;
-        for (long long row = rowHigh; row >= rowLow; --row) {
-            const std::size_t index = static_cast<std::size_t>(row * width + column);
-            if (objects[index] && (dx != 0 || row != row0))
-                visit(index);
-        }
-    }
-}
-
-template <typename Visitor>
-void OccupancyGrid::forEachFriendWithin(const Coord& centre, int radius, std::int32_t team, Visitor&& visit) const
-{
-    if (radius < 0)
-        return;
-    const long long r = radius;
-    const long long column0 = static_cast<long long>(centre.getCol()) - firstColumn;
-    const long long row0 = static_cast<long long>(centre.getRow()) - firstRow;
-    const long long dzFirst = std::max(-r, -row0);
-    const long long dzLast = std::min(r, height - 1 - row0);
-    const std::int32_t* teams = robotTeams.data();
-    for (long long dz = dzFirst; dz <= dzLast; ++dz) {
-        const long long row = row0 + dz;
-        const long long columnFirst = std::max(column0 + std::max(-r, -r - dz), 0LL);
-        const long long columnLast = std::min(column0 + std::min(r, r - dz), static_cast<long long>(width) - 1);
-        const std::size_t rowStart = static_cast<std::size_t>(row * width);
-        for (long long column = columnFirst; column <= columnLast; ++column) {
-            const std::int32_t other = teams[rowStart + static_cast<std::size_t>(column)];
-            // Robots without a team are nobody's enemy.
-            if (other == team || (other != 0 && (other == 1 || team == 1))) {
-                if (dz != 0 || column != column0)
-                    visit(rowStart + static_cast<std::size_t>(column));
+        const std::uint64_t* bits = &occupiedColumns[static_cast<std::size_t>(column) * wordsPerColumn];
+        // Rows from the highest offset down, as the enumeration goes.
+        for (long long w = rowHigh >> 6; w >= rowLow >> 6; --w) {
+            std::uint64_t word = bits[w] & bitsBetween(w == rowLow >> 6 ? static_cast<int>(rowLow & 63) : 0,
+                                                       w == rowHigh >> 6 ? static_cast<int>(rowHigh & 63) : 63);
+            while (word) {
+                const int bit = highestBit(word);
+                word &= ~(std::uint64_t(1) << bit);
+                const long long row = w * 64 + bit;
+                if (dx != 0 || row != row0)
+                    visit(static_cast<std::size_t>(row * width + column));
             }
         }
     }

@@ -8,7 +8,8 @@ namespace krellix {
 class GameBase;
 class GameRobot;
 
-// A base as the observer sees it.
+// A base as the observer sees it. A view arena reuses the memory of base views
+// without destroying them, so they must own nothing.
 class ScriptBase : public ScriptObject, public virtual Base {
 public:
     ScriptBase(GameBase* base, GameRobot* observer);

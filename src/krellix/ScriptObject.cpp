@@ -6,7 +6,8 @@
 namespace krellix {
 
 ScriptObject::ScriptObject(ActiveGameObject* object, GameRobot* observer)
-    : object(object), observer(observer), distance(object->getCoord().distanceTo(observer->getCoord()))
+    : object(object), observer(observer), distance(object->getCoord().distanceTo(observer->getCoord())),
+      enemy(object->isEnemy(*observer))
 {
 }
 
@@ -23,7 +24,7 @@ int ScriptObject::getTeamId() const
 
 bool ScriptObject::isEnemy() const
 {
-    return object->isEnemy(*observer);
+    return enemy;
 }
 
 bool ScriptObject::isNeutral() const

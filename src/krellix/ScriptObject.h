@@ -8,7 +8,8 @@ class ActiveGameObject;
 class GameRobot;
 
 // A robot or base as one robot, the observer, sees it during one turn. The
-// distance is taken once: nothing moves while programs run.
+// distance and the enmity are taken once: nothing moves and no team changes
+// while programs run.
 class ScriptObject : public virtual Object {
 public:
     ScriptObject(ActiveGameObject* object, GameRobot* observer);
@@ -30,6 +31,7 @@ protected:
     ActiveGameObject* object;
     GameRobot* observer;
     int distance;
+    bool enemy;
 };
 
 } // namespace krellix

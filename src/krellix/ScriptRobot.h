@@ -8,6 +8,8 @@ namespace krellix {
 class GameRobot;
 
 // A robot as the observer sees it; a robot controller is also the view of its own robot.
+// A view arena reuses the memory of robot views without destroying them, so
+// they must own nothing.
 class ScriptRobot : public ScriptObject, public virtual Robot {
 public:
     ScriptRobot(GameRobot* robot, GameRobot* observer);

@@ -2,6 +2,7 @@
 
 #include "krellix/GameMap.h"
 #include "krellix/GameRobot.h"
+#include "krellix/OccupancyGrid.h"
 #include "krellix/ScriptBase.h"
 #include "krellix/ScriptCell.h"
 
@@ -24,8 +25,9 @@ ScriptRobotController::ScriptRobotController(GameRobot* robot, GameMap* map)
 {
 }
 
-ScriptRobotController::ScriptRobotController(GameRobot* robot, GameMap* map, ScriptViewArena* lentArena)
-    : ScriptRobot(robot, robot), map(map), arena(lentArena ? lentArena : &ownArena)
+ScriptRobotController::ScriptRobotController(GameRobot* robot, GameMap* map, ScriptViewArena* lentArena,
+                                             const OccupancyGrid* grid)
+    : ScriptRobot(robot, robot), map(map), grid(grid), arena(lentArena ? lentArena : &ownArena)
 {
     arena->release();
     arena->robotsInView.assign(static_cast<std::size_t>(robot->getNumOfRobotsInView()), nullptr);
@@ -104,18 +106,38 @@ bool ScriptRobotController::isTransmitting() const
     return robot->isTransmitting();
 }
 
+GameCell* ScriptRobotController::findCell(const Coord& coord) const
+{
+    if (!grid)
+        return map->getCell(coord);
+    const long long index = grid->indexOf(coord);
+    return index < 0 ? nullptr : grid->cellAt(static_cast<std::size_t>(index));
+}
+
+bool ScriptRobotController::isBaseOn(const Coord& coord, bool& cellExists) const
+{
+    if (!grid) {
+        const GameCell* cell = map->getCell(coord);
+        cellExists = cell != nullptr;
+        return cell && cell->isBaseHere();
+    }
+    const long long index = grid->indexOf(coord);
+    cellExists = index >= 0 && grid->cellAt(static_cast<std::size_t>(index));
+    return cellExists && grid->isBaseAt(static_cast<std::size_t>(index));
+}
+
 bool ScriptRobotController::canMoveAt(int direction) const
 {
     const Coord target = robot->getCoord().atDirection(direction);
-    const GameCell* cell = map->getCell(target);
-    if (!cell || cell->isBaseHere())
+    bool cellExists = false;
+    if (isBaseOn(target, cellExists) || !cellExists)
         return false;
     return robot->getCoord().distanceTo(target) == 1;
 }
 
 bool ScriptRobotController::canShootAt(const Coord& target) const
 {
-    return map->hasCell(target) && robot->getCooldown() == 0 &&
+    return findCell(target) && robot->getCooldown() == 0 &&
            robot->getCoord().distanceTo(target) <= robot->getShootDistance();
 }
 
@@ -162,7 +184,7 @@ void ScriptRobotController::cancelTransmit()
 
 bool ScriptRobotController::cellExists(const Coord& coord) const
 {
-    return robot->getCoord().distanceTo(coord) <= getViewDistance() && map->hasCell(coord);
+    return robot->getCoord().distanceTo(coord) <= getViewDistance() && findCell(coord);
 }
 
 Cell* ScriptRobotController::getCell(const Coord& coord) const
@@ -174,7 +196,7 @@ Cell* ScriptRobotController::getCell(const Coord& coord) const
                                   [](const std::pair<Coord, Cell*>& e, const Coord& c) { return e.first < c; });
     if (entry != cache.end() && entry->first == coord)
         return entry->second;
-    Cell* view = arena->create<ScriptCell>(map->getCell(coord), robot, arena);
+    Cell* view = arena->create<ScriptCell>(findCell(coord), robot, arena);
     cache.insert(entry, {coord, view});
     return view;
 }

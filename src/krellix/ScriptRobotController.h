@@ -6,8 +6,10 @@
 
 namespace krellix {
 
+class GameCell;
 class GameMap;
 class GameRobot;
+class OccupancyGrid;
 
 // The controller one robot's program gets for one turn. It reads the robot's
 // state, hands out views of what the robot sees (built on first request, at
@@ -16,8 +18,11 @@ class GameRobot;
 class ScriptRobotController : public RobotController, public ScriptRobot {
 public:
     ScriptRobotController(GameRobot* robot, GameMap* map);
-    // Builds the views in arena, which must serve no other controller while this one lives.
-    ScriptRobotController(GameRobot* robot, GameMap* map, ScriptViewArena* arena);
+    // Builds the views in arena, which must serve no other controller while
+    // this one lives, and looks cells up in grid, a picture of map for this
+    // turn, when given.
+    ScriptRobotController(GameRobot* robot, GameMap* map, ScriptViewArena* arena,
+                          const OccupancyGrid* grid = nullptr);
     ~ScriptRobotController() override;
     ScriptRobotController(const ScriptRobotController&) = delete;
     ScriptRobotController& operator=(const ScriptRobotController&) = delete;
@@ -46,7 +51,11 @@ public:
     Cell* getCell(const Coord& coord) const override;
 
 private:
+    GameCell* findCell(const Coord& coord) const;
+    bool isBaseOn(const Coord& coord, bool& cellExists) const;
+
     GameMap* map;
+    const OccupancyGrid* grid;
     ScriptViewArena ownArena;
     ScriptViewArena* arena;
 };

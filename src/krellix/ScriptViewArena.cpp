@@ -16,7 +16,7 @@ void ScriptViewArena::release()
     used = 0;
 }
 
-void* ScriptViewArena::allocate(std::size_t size, std::size_t alignment)
+void* ScriptViewArena::allocateSlowly(std::size_t size, std::size_t alignment)
 {
     while (currentBlock < blocks.size()) {
         Block& block = blocks[currentBlock];

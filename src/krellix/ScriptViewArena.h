@@ -14,6 +14,17 @@ namespace krellix {
 class Robot;
 class Base;
 class Cell;
+class ScriptRobot;
+class ScriptBase;
+
+// Objects whose destructor releases nothing: the arena reuses their memory
+// without running it, which saves a call per view in the busiest turns.
+template <typename T>
+struct ArenaSkipsDestructor : std::is_trivially_destructible<T> {};
+template <>
+struct ArenaSkipsDestructor<ScriptRobot> : std::true_type {};
+template <>
+struct ArenaSkipsDestructor<ScriptBase> : std::true_type {};
 
 // Storage for the views that one robot controller hands to its program. The
 // turn resolver keeps one arena and lends it to every controller in turn, so
@@ -31,7 +42,7 @@ public:
     {
         void* place = allocate(sizeof(T), alignof(T));
         T* object = new (place) T(std::forward<Args>(args)...);
-        if (!std::is_trivially_destructible<T>::value)
+        if (!ArenaSkipsDestructor<T>::value)
             destructors.push_back({object, [](void* p) { static_cast<T*>(p)->~T(); }});
         return object;
     }
@@ -54,7 +65,18 @@ private:
         std::size_t size;
     };
 
-    void* allocate(std::size_t size, std::size_t alignment);
+    void* allocate(std::size_t size, std::size_t alignment)
+    {
+        if (currentBlock < blocks.size()) {
+            const std::size_t start = (used + alignment - 1) / alignment * alignment;
+            if (start + size <= blocks[currentBlock].size) {
+                used = start + size;
+                return blocks[currentBlock].memory.get() + start;
+            }
+        }
+        return allocateSlowly(size, alignment);
+    }
+    void* allocateSlowly(std::size_t size, std::size_t alignment);
 
     std::vector<Block> blocks;
     std::size_t currentBlock = 0;

@@ -13,9 +13,7 @@ TurnResolver::TurnResolver(GameWorld* world) : world(world) {}
 void TurnResolver::playTurn()
 {
     constructRobots();
-    gridUsable = grid.prepare(*world->getMap());
-    if (gridUsable)
-        grid.fill(world->getRobots(), world->getBases());
+    gridUsable = grid.prepare(*world->getMap()) && grid.fill(world->getRobots(), world->getBases());
     perceive();
     runPrograms();
     resolveShots();
@@ -40,7 +38,7 @@ void TurnResolver::perceive()
         robot->clearView();
         grid.forEachOccupiedWithin(robot->getCoord(), robot->getViewDistance(), [this, robot](std::size_t index) {
             GameObject* seen = grid.objectAt(index);
-            if (grid.robotTeamAt(index) != 0)
+            if (grid.isRobotAt(index))
                 robot->addRobotInView(static_cast<GameRobot*>(seen));
             else
                 robot->addBaseInView(static_cast<GameBase*>(seen));
@@ -77,7 +75,7 @@ void TurnResolver::runPrograms()
         Script* script = team ? team->getScript() : nullptr;
         if (!script)
             continue;
-        ScriptRobotController controller(robot, map, &viewArena);
+        ScriptRobotController controller(robot, map, &viewArena, gridUsable ? &grid : nullptr);
         script->execute(&controller);
     }
 }
@@ -130,19 +128,48 @@ void TurnResolver::deliverMessages()
     for (GameRobot* sender : world->getRobots()) {
         if (!sender->isTransmitting())
             continue;
-        const std::size_t offset = messageStore->size();
+        transmissions.push_back({sender, messageStore->size(), 0});
         sender->appendOwnMessageTo(*messageStore);
-        transmissions.push_back({sender, offset, static_cast<int>(messageStore->size() - offset)});
+    }
+
+    // First find every sender's receivers and count each receiver's
+    // messages, then lay the inboxes out one after another and fill them in
+    // sender order, so that every inbox is handed over in one piece.
+    const std::vector<GameRobot*>& robots = world->getRobots();
+    messageCounts.assign(robots.size(), 0);
+    std::size_t receiverCount = 0;
+    for (Transmission& transmission : transmissions) {
+        GameRobot* sender = transmission.sender;
+        transmission.firstReceiver = receiverCount;
+        const std::size_t room = grid.maxCellsWithin(sender->getTransmitDistance());
+        if (receivers.size() < receiverCount + room)
+            receivers.resize(std::max(receiverCount + room, 2 * receivers.size()));
+        const std::size_t found = grid.collectFriendsWithin(sender->getCoord(), sender->getTransmitDistance(),
+                                                            OccupancyGrid::teamCode(*sender),
+                                                            receivers.data() + receiverCount);
+        for (std::size_t r = receiverCount; r < receiverCount + found; ++r)
+            ++messageCounts[receivers[r]];
+        receiverCount += found;
+    }
+    inboxEnds.resize(robots.size());
+    std::uint32_t end = 0;
+    for (std::size_t order = 0; order < robots.size(); ++order) {
+        inboxEnds[order] = end;
+        end += messageCounts[order];
+    }
+    inboxRecords.resize(end);
+    const std::int32_t* values = messageStore->data();
+    for (std::size_t t = 0; t < transmissions.size(); ++t) {
+        const std::size_t last = t + 1 < transmissions.size() ? transmissions[t + 1].firstReceiver : receiverCount;
+        const std::int32_t* record = values + transmissions[t].offset;
+        for (std::size_t r = transmissions[t].firstReceiver; r < last; ++r)
+            inboxRecords[inboxEnds[receivers[r]]++] = record;
     }
     const std::shared_ptr<const std::vector<std::int32_t>> store = messageStore;
-    for (const Transmission& transmission : transmissions) {
-        GameRobot* sender = transmission.sender;
-        // A sender reaches its receivers in any order: each inbox still lists its messages in sender order.
-        grid.forEachFriendWithin(sender->getCoord(), sender->getTransmitDistance(), OccupancyGrid::teamCode(*sender),
-                                 [this, &store, &transmission](std::size_t index) {
-                                     static_cast<GameRobot*>(grid.objectAt(index))
-                                         ->receiveMessage(store, transmission.offset, transmission.size);
-                                 });
+    for (std::size_t order = 0; order < robots.size(); ++order) {
+        const std::uint32_t count = messageCounts[order];
+        if (count > 0)
+            robots[order]->receiveMessages(store, inboxRecords.data() + (inboxEnds[order] - count), count);
     }
 }
 
@@ -202,7 +229,7 @@ void TurnResolver::resolveMoves()
         const std::size_t contested = contestedCells[next];
         grid.neighbours(contested, neighbours);
         for (long long neighbour : neighbours) {
-            if (neighbour < 0 || grid.robotTeamAt(static_cast<std::size_t>(neighbour)) == 0)
+            if (neighbour < 0 || !grid.isRobotAt(static_cast<std::size_t>(neighbour)))
                 continue;
             auto* robot = static_cast<GameRobot*>(grid.objectAt(static_cast<std::size_t>(neighbour)));
             if (robot->isDead() || !robot->isMoving() ||

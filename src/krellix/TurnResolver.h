@@ -53,9 +53,13 @@ private:
     struct Transmission {
         GameRobot* sender;
         std::size_t offset;
-        int size;
+        std::size_t firstReceiver;
     };
     std::vector<Transmission> transmissions;
+    std::vector<std::uint32_t> receivers;
+    std::vector<std::uint32_t> messageCounts;
+    std::vector<std::uint32_t> inboxEnds;
+    std::vector<const std::int32_t*> inboxRecords;
     // The values of this turn's messages; reused once no inbox refers to it any more.
     std::shared_ptr<std::vector<std::int32_t>> messageStore;
     std::vector<std::int32_t> claims;
