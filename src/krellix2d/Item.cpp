@@ -24,7 +24,15 @@ void Item::update(const krellix::ActiveGameObjectState* state)
     item->setPos(env->getCellPosition(state->coord));
     item->setToolTip(getToolTip(state));
     if (auto* shapeItem = dynamic_cast<QAbstractGraphicsShapeItem*>(item))
-        shapeItem->setBrush(QBrush(env->getTeamColor(state->teamId)));
+        setSolidBrush(shapeItem, env->getTeamColor(state->teamId));
+}
+
+void Item::setSolidBrush(QAbstractGraphicsShapeItem* shapeItem, const QColor& color)
+{
+    // Making a brush allocates; most frames leave the colour as it was.
+    const QBrush& current = shapeItem->brush();
+    if (current.style() != Qt::SolidPattern || current.color() != color)
+        shapeItem->setBrush(QBrush(color));
 }
 
 void Item::addToScene()

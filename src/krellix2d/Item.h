@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QAbstractGraphicsShapeItem;
+class QColor;
 class QGraphicsItem;
 class QGraphicsScene;
 
@@ -33,6 +35,8 @@ protected:
     virtual QString getToolTip(const krellix::ActiveGameObjectState* state);
     // The lines every object's tooltip starts with.
     void appendToolTip(TextBuilder& text, const krellix::ActiveGameObjectState* state);
+
+    static void setSolidBrush(QAbstractGraphicsShapeItem* shapeItem, const QColor& color);
 
     QGraphicsScene* graphicsScene;
     Environment* env;

@@ -56,7 +56,7 @@ void RobotItem::update(const krellix::ActiveGameObjectState* state)
     }
     const QPointF n(nx, ny);
     shootMarker->setPolygon(QPolygonF({3 * n, d, -3 * n}));
-    shootMarker->setBrush(QBrush(env->getTeamColor(robot->teamId)));
+    setSolidBrush(shootMarker, env->getTeamColor(robot->teamId));
 }
 
 QString RobotItem::getToolTip(const krellix::ActiveGameObjectState* state)
