@@ -75,13 +75,23 @@ void GameSession::registerBuiltinScripts()
     scripts->add("smartbot", std::make_shared<LocalScript>(&smartbot));
 }
 
+// The worker thread reads the world and the listener list without locks.
+void GameSession::refuseWhileRunning(const char* what) const
+{
+    if (running.load())
+        throw std::runtime_error(std::string("Can't ") + what + " while the game is running");
+}
+
 void GameSession::load(const std::string& path)
 {
-    world = loadWorld(path);
+    refuseWhileRunning("load a game");
+    auto loaded = loadWorld(path);
+    world = std::move(loaded);
 }
 
 void GameSession::setWorld(std::shared_ptr<GameWorld> value)
 {
+    refuseWhileRunning("replace the world");
     world = std::move(value);
 }
 
@@ -180,6 +190,7 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
 
 void GameSession::addListener(GameListener* listener)
 {
+    refuseWhileRunning("add a listener");
     listeners.push_back(listener);
 }
 
@@ -219,6 +230,8 @@ bool GameSession::isFinished() const
 
 GameResult GameSession::playToEnd(std::int32_t maxTurns)
 {
+    if (!world)
+        throw std::runtime_error("No game loaded");
     const std::int32_t previousLimit = turnLimit;
     turnLimit = maxTurns;
     start();

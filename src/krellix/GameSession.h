@@ -35,7 +35,8 @@ public:
     std::int32_t getId() const { return id; }
 
     // Replaces the world by the one described in the file; on error the
-    // previous world stays.
+    // previous world stays. Like setWorld and addListener, refused (with a
+    // runtime error) from start until stop.
     void load(const std::string& path);
     // Builds a world from a game description without storing it.
     std::shared_ptr<GameWorld> loadWorld(const std::string& path);
@@ -64,8 +65,8 @@ public:
     bool isRunning() const { return running.load(); }
 
     // Plays the loaded world until it has a winner, the turn limit is reached
-    // or requestStop is called, and returns the outcome. No effect on the
-    // listeners' contract: they see one complete run.
+    // or requestStop is called, then stops and returns the outcome; the
+    // listeners see one ordinary run. Throws "No game loaded" without a world.
     GameResult playToEnd(std::int32_t maxTurns = 0);
 
     // A run stops after this many turns; 0 means no limit.
@@ -93,6 +94,7 @@ private:
     // The last gameUpdated, then gameFinished.
     void notifyFinished(std::int32_t iteration);
     void logLine(const std::string& line) const;
+    void refuseWhileRunning(const char* what) const;
 
     std::int32_t id;
     std::shared_ptr<GameWorld> world;

@@ -379,6 +379,44 @@ TEST(GameSession, StopFromAListenerOnlyAsksAndTheRunEndsAtTheTurnBoundary)
     EXPECT_EQ(session.getRunError(), "");
 }
 
+TEST(GameSession, WorldAndListenersCannotChangeUnderARunningGame)
+{
+    GameSession session(0);
+    EXPECT_THROW(session.playToEnd(), std::runtime_error);
+    const auto world = neutralOnlyWorld(session);
+    session.setWorld(world);
+    Recorder recorder;
+    Recorder late;
+    session.addListener(&recorder);
+    session.start();
+    ASSERT_TRUE(recorder.waitForEvents(2));
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        const char* message;
+    } changes[] = {
+        {"load", [&] { session.load("tests/data/games/worked-example.txt"); },
+         "Can't load a game while the game is running"},
+        {"setWorld", [&] { session.setWorld(nullptr); }, "Can't replace the world while the game is running"},
+        {"addListener", [&] { session.addListener(&late); }, "Can't add a listener while the game is running"},
+    };
+    for (const auto& change : changes) {
+        try {
+            change.change();
+            ADD_FAILURE() << change.name << " was allowed";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), change.message) << change.name;
+        }
+    }
+    session.stop();
+    EXPECT_EQ(session.getWorld(), world);
+    EXPECT_TRUE(late.events().empty());
+    std::ostringstream log;
+    session.setLog(&log);
+    session.load("tests/data/games/worked-example.txt");
+    EXPECT_NE(session.getWorld(), world);
+}
+
 TEST(GameSession, EverySessionHasItsOwnBuiltInPrograms)
 {
     GameSession first(0);
