@@ -20,6 +20,11 @@ namespace krellix {
 
 namespace {
 
+// The session whose run the calling thread is playing, if any. Compared
+// instead of the thread handle, which start may still be assigning while the
+// new worker already calls back into the session.
+thread_local const GameSession* sessionOfThisThread = nullptr;
+
 // Devices, pipes and directories would block the loader or feed it without end.
 bool isReadableFile(const std::string& path)
 {
@@ -213,13 +218,12 @@ void GameSession::start()
 void GameSession::stop()
 {
     running.store(false);
-    if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
-        thread.join();
+    wait();
 }
 
 void GameSession::wait()
 {
-    if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+    if (sessionOfThisThread != this && thread.joinable())
         thread.join();
 }
 
@@ -249,6 +253,7 @@ GameResult GameSession::playToEnd(std::int32_t maxTurns)
 
 void GameSession::run()
 {
+    sessionOfThisThread = this;
     setThreadRunFlag(&running);
     runError.clear();
     turnsPlayed.store(0);
@@ -273,6 +278,7 @@ void GameSession::run()
     }
     notifyFinished(iteration);
     setThreadRunFlag(nullptr);
+    sessionOfThisThread = nullptr;
 }
 
 // The closing events reach every listener even when one of them throws.
