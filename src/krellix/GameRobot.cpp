@@ -59,8 +59,8 @@ Message* GameRobot::getMessage(int index) const
     const auto position = static_cast<std::size_t>(index);
     if (position >= inbox.size())
         return nullptr;
-    if (openedMessages.size() < inbox.size())
-        openedMessages.resize(inbox.size(), nullptr);
+    if (openedMessages.size() <= position)
+        openedMessages.resize(position + 1, nullptr);
     if (!openedMessages[position]) {
         const std::int32_t* record = inbox[position];
         openedMessageStorage.emplace_back(record + 1, record[0]);
@@ -102,11 +102,8 @@ void GameRobot::receiveMessages(const std::shared_ptr<const std::vector<std::int
 void GameRobot::appendOwnMessageTo(std::vector<std::int32_t>& store) const
 {
     const int size = ownMessage->getSize();
-    const std::size_t start = store.size();
-    store.resize(start + 1 + static_cast<std::size_t>(size));
-    store[start] = size;
-    for (int i = 0; i < size; ++i)
-        store[start + 1 + static_cast<std::size_t>(i)] = ownMessage->ScriptMessage::read(i);
+    store.push_back(size);
+    store.insert(store.end(), ownMessage->data(), ownMessage->data() + size);
 }
 
 void GameRobot::finishTurn()

@@ -167,9 +167,11 @@ std::size_t OccupancyGrid::collectFriendsWithin(const Coord& centre, int radius,
         const std::uint64_t* teamless = &teamRows[(height + static_cast<std::size_t>(row)) * wordsPerRow];
         const std::size_t rowStart = static_cast<std::size_t>(row * width);
         for (long long w = columnFirst >> 6; w <= columnLast >> 6; ++w) {
-            std::uint64_t word = (bits[w] | (withTeamless ? teamless[w] : 0)) &
-                                 bitsBetween(w == columnFirst >> 6 ? static_cast<int>(columnFirst & 63) : 0,
-                                             w == columnLast >> 6 ? static_cast<int>(columnLast & 63) : 63);
+            std::uint64_t word = bits[w] | (withTeamless ? teamless[w] : 0);
+            if (w == columnFirst >> 6)
+                word &= bitsFrom(columnFirst);
+            if (w == columnLast >> 6)
+                word &= bitsUpTo(columnLast);
             if (dz == 0 && (column0 >> 6) == w)
                 word &= ~(std::uint64_t(1) << (column0 & 63));
             while (word) {

@@ -58,12 +58,9 @@ public:
 private:
     static int highestBit(std::uint64_t word) { return 63 - __builtin_clzll(word); }
     static int lowestBit(std::uint64_t word) { return __builtin_ctzll(word); }
-    // The bits first..last (within one word) of a word.
-    static std::uint64_t bitsBetween(int first, int last)
-    {
-        const std::uint64_t upTo = last == 63 ? ~std::uint64_t(0) : (std::uint64_t(1) << (last + 1)) - 1;
-        return upTo & ~((std::uint64_t(1) << first) - 1);
-    }
+    // The bits of a word from bit first on, and up to bit last.
+    static std::uint64_t bitsFrom(long long first) { return ~std::uint64_t(0) << (first & 63); }
+    static std::uint64_t bitsUpTo(long long last) { return ~std::uint64_t(0) >> (63 - (last & 63)); }
 
     const GameMap* map = nullptr;
     int cellCount = -1;
@@ -108,8 +105,11 @@ void OccupancyGrid::forEachOccupiedWithin(const Coord& centre, int radius, Visit
         const std::uint64_t* bits = &occupiedColumns[static_cast<std::size_t>(column) * wordsPerColumn];
         // Rows from the highest offset down, as the enumeration goes.
         for (long long w = rowHigh >> 6; w >= rowLow >> 6; --w) {
-            std::uint64_t word = bits[w] & bitsBetween(w == rowLow >> 6 ? static_cast<int>(rowLow & 63) : 0,
-                                                       w == rowHigh >> 6 ? static_cast<int>(rowHigh & 63) : 63);
+            std::uint64_t word = bits[w];
+            if (w == rowHigh >> 6)
+                word &= bitsUpTo(rowHigh);
+            if (w == rowLow >> 6)
+                word &= bitsFrom(rowLow);
             while (word) {
                 const int bit = highestBit(word);
                 word &= ~(std::uint64_t(1) << bit);

@@ -5,8 +5,6 @@
 
 namespace krellix {
 
-ScriptBase::ScriptBase(GameBase* base, GameRobot* observer) : ScriptObject(base, observer), base(base) {}
-
 bool ScriptBase::isActive() const
 {
     return base->isActive();

@@ -1,18 +1,16 @@
 #pragma once
 
 #include "krellix/Base.h"
+#include "krellix/GameBase.h"
 #include "krellix/ScriptObject.h"
 
 namespace krellix {
-
-class GameBase;
-class GameRobot;
 
 // A base as the observer sees it. A view arena reuses the memory of base views
 // without destroying them, so they must own nothing.
 class ScriptBase : public ScriptObject, public virtual Base {
 public:
-    ScriptBase(GameBase* base, GameRobot* observer);
+    ScriptBase(GameBase* base, GameRobot* observer) : ScriptObject(base, observer), base(base) {}
 
     bool isActive() const override;
     int getConstructionCooldown() const override;

@@ -28,13 +28,16 @@ public:
 
     void clear() override { std::fill(values.begin(), values.end(), 0); }
 
+    // The values, for the turn's message delivery.
+    const std::int32_t* data() const { return values.data(); }
+
     void copy(const Message& other) override
     {
         // The count is taken before clearing, so copying a message onto itself leaves zeros.
         const int count = std::min(getSize(), other.getSize());
         clear();
         for (int i = 0; i < count; ++i)
-            write(i, other.read(i));
+            values[static_cast<std::size_t>(i)] = other.read(i);
     }
 
 private:

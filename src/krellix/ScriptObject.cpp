@@ -5,12 +5,6 @@
 
 namespace krellix {
 
-ScriptObject::ScriptObject(ActiveGameObject* object, GameRobot* observer)
-    : object(object), observer(observer), distance(object->getCoord().distanceTo(observer->getCoord())),
-      enemy(object->isEnemy(*observer))
-{
-}
-
 Coord ScriptObject::getCoord() const
 {
     return object->getCoord();

@@ -1,18 +1,21 @@
 #pragma once
 
+#include "krellix/GameRobot.h"
 #include "krellix/Object.h"
 
 namespace krellix {
-
-class ActiveGameObject;
-class GameRobot;
 
 // A robot or base as one robot, the observer, sees it during one turn. The
 // distance and the enmity are taken once: nothing moves and no team changes
 // while programs run.
 class ScriptObject : public virtual Object {
 public:
-    ScriptObject(ActiveGameObject* object, GameRobot* observer);
+    // Inline: a busy turn builds tens of thousands of views.
+    ScriptObject(ActiveGameObject* object, GameRobot* observer)
+        : object(object), observer(observer), distance(object->getCoord().distanceTo(observer->getCoord())),
+          enemy(object->isEnemy(*observer))
+    {
+    }
     ScriptObject(const ScriptObject&) = delete;
     ScriptObject& operator=(const ScriptObject&) = delete;
 

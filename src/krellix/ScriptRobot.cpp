@@ -4,8 +4,6 @@
 
 namespace krellix {
 
-ScriptRobot::ScriptRobot(GameRobot* robot, GameRobot* observer) : ScriptObject(robot, observer), robot(robot) {}
-
 int ScriptRobot::getWeaponCooldown() const
 {
     return robot->getCooldown();

@@ -12,7 +12,7 @@ class GameRobot;
 // they must own nothing.
 class ScriptRobot : public ScriptObject, public virtual Robot {
 public:
-    ScriptRobot(GameRobot* robot, GameRobot* observer);
+    ScriptRobot(GameRobot* robot, GameRobot* observer) : ScriptObject(robot, observer), robot(robot) {}
 
     int getWeaponCooldown() const override;
     int getMaxWeaponCooldown() const override;

@@ -13,10 +13,15 @@
 namespace krellix {
 
 namespace {
-void checkIndex(int index)
+[[noreturn]] void throwNegativeIndex(int index)
+{
+    throw std::out_of_range("negative index " + std::to_string(index));
+}
+
+inline void checkIndex(int index)
 {
     if (index < 0)
-        throw std::out_of_range("negative index " + std::to_string(index));
+        throwNegativeIndex(index);
 }
 } // namespace
 
@@ -54,10 +59,8 @@ Robot* ScriptRobotController::getRobotInView(int index) const
     if (index >= getNumOfRobotsInView())
         return nullptr;
     checkIndex(index);
-    Robot*& view = arena->robotsInView[static_cast<std::size_t>(index)];
-    if (!view)
-        view = arena->create<ScriptRobot>(robot->getRobotInView(index), robot);
-    return view;
+    Robot* view = arena->robotsInView[static_cast<std::size_t>(index)];
+    return view ? view : makeRobotView(index);
 }
 
 Base* ScriptRobotController::getBaseInView(int index) const
@@ -65,10 +68,21 @@ Base* ScriptRobotController::getBaseInView(int index) const
     if (index >= getNumOfBasesInView())
         return nullptr;
     checkIndex(index);
-    Base*& view = arena->basesInView[static_cast<std::size_t>(index)];
-    if (!view)
-        view = arena->create<ScriptBase>(robot->getBaseInView(index), robot);
-    return view;
+    Base* view = arena->basesInView[static_cast<std::size_t>(index)];
+    return view ? view : makeBaseView(index);
+}
+
+// Kept apart so that handing out a view already built stays a few instructions.
+[[gnu::noinline]] Robot* ScriptRobotController::makeRobotView(int index) const
+{
+    const auto position = static_cast<std::size_t>(index);
+    return arena->robotsInView[position] = arena->create<ScriptRobot>(robot->getRobotsInView()[position], robot);
+}
+
+[[gnu::noinline]] Base* ScriptRobotController::makeBaseView(int index) const
+{
+    const auto position = static_cast<std::size_t>(index);
+    return arena->basesInView[position] = arena->create<ScriptBase>(robot->getBasesInView()[position], robot);
 }
 
 int ScriptRobotController::getNumOfMessages() const

@@ -51,6 +51,8 @@ public:
     Cell* getCell(const Coord& coord) const override;
 
 private:
+    Robot* makeRobotView(int index) const;
+    Base* makeBaseView(int index) const;
     GameCell* findCell(const Coord& coord) const;
     bool isBaseOn(const Coord& coord, bool& cellExists) const;
 
