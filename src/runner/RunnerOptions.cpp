@@ -54,8 +54,8 @@ RunnerOptions parseRunnerArguments(const std::vector<std::string>& arguments)
         }
         if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
             if (!options.gameFile.empty())
-                throw UsageError("only one game file can be played, got '" + options.gameFile + "' and '" +
-                                 argument + "'");
+                throw UsageError("only one game file can be played, got '" + options.gameFile + "' and '" + argument +
+                                 "'");
             options.gameFile = argument;
             continue;
         }

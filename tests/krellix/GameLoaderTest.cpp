@@ -139,8 +139,8 @@ TEST(GameLoader, CommentsSkipTheRestOfTheirLineWhereverATagMayStand)
     Loader loader;
     const auto world = loader.session.loadWorld(DATA + "comments.txt");
     // "#1" stands where an operand is expected, so it is a team name.
-    EXPECT_EQ(lines(loader.log.str()), (std::vector<std::string>{"Adding team Red (bot)", "Adding team #1 (smartbot)",
-                                                                  "Setting map 12x10"}));
+    EXPECT_EQ(lines(loader.log.str()),
+              (std::vector<std::string>{"Adding team Red (bot)", "Adding team #1 (smartbot)", "Setting map 12x10"}));
     ASSERT_EQ(world->getTeams().size(), 2u);
     EXPECT_EQ(world->getTeams()[1]->getName(), "#1");
     EXPECT_EQ(world->getBases().size(), 2u);

@@ -1,5 +1,5 @@
-#include "krellix/GameListener.h"
 #include "krellix/GameSession.h"
+#include "krellix/GameListener.h"
 #include "krellix/GameSessionManager.h"
 #include "krellix/GameWorld.h"
 #include "krellix/RunControl.h"
@@ -33,10 +33,7 @@ constexpr std::chrono::seconds PATIENCE(20);
 // Writes down every notification as "started", "updated N" or "finished".
 class Recorder : public krellix::GameListener {
 public:
-    void gameStarted(const krellix::GameInitState& state) override
-    {
-        record("started", state.getTeams().size());
-    }
+    void gameStarted(const krellix::GameInitState& state) override { record("started", state.getTeams().size()); }
     void gameUpdated(const krellix::GameState& state) override
     {
         if (onUpdate)
