@@ -182,13 +182,26 @@ void GameMap::getCellsWithin(const Coord& coord, int radius, std::vector<GameCel
     }
 }
 
+namespace {
+// One draw reaches 32768 cells; larger maps combine two, so that every cell
+// can be chosen. Maps up to that size draw exactly as before.
+std::size_t randomCellIndex(int count)
+{
+    constexpr int drawRange = RANDOM_MAX + 1;
+    if (count <= drawRange)
+        return static_cast<std::size_t>(nextRandom() % count);
+    const long long high = nextRandom();
+    return static_cast<std::size_t>((high * drawRange + nextRandom()) % count);
+}
+} // namespace
+
 GameCell* GameMap::getRandomFreeCell() const
 {
     if (!indexValid)
         rebuildIndex();
     const int count = getCellCount();
     for (int attempt = 0; attempt < count; ++attempt) {
-        GameCell* cell = cellsInOrder[static_cast<std::size_t>(nextRandom() % count)];
+        GameCell* cell = cellsInOrder[randomCellIndex(count)];
         if (cell->isFree())
             return cell;
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -339,6 +340,17 @@ TEST(GameMap, RandomFreeCellDrawsInMapOrder)
     }
     krellix::seedRandom(2024);
     EXPECT_EQ(map.getRandomFreeCell()->getCoord(), nextFree);
+}
+
+TEST(GameMap, RandomFreeCellReachesEveryPartOfAMapLargerThanOneDraw)
+{
+    // 400 x 400 = 160,000 cells, far more than the 32,768 values of one draw.
+    RectangularGameMap map(400, 400);
+    krellix::seedRandom(7);
+    int lowestRow = 0;
+    for (int i = 0; i < 200; ++i)
+        lowestRow = std::max(lowestRow, map.getRandomFreeCell()->getCoord().getRow());
+    EXPECT_GT(lowestRow, 300);
 }
 
 TEST(GameMap, RandomFreeCellFailsOnFullAndEmptyMaps)
