@@ -48,9 +48,12 @@ bool OccupancyGrid::prepare(const GameMap& newMap)
     objects.assign(cellsInBox, nullptr);
     robotTeams.assign(cellsInBox, 0);
     robotOrders.assign(cellsInBox, 0);
+    columnSlots.assign(cellsInBox, Slot{nullptr, 0, 0});
+    filledColumnSlots.clear();
     wordsPerColumn = (static_cast<std::size_t>(height) + 63) / 64;
     wordsPerRow = (static_cast<std::size_t>(width) + 63) / 64;
-    occupiedColumns.assign(static_cast<std::size_t>(width) * wordsPerColumn, 0);
+    robotColumns.assign(static_cast<std::size_t>(width) * wordsPerColumn, 0);
+    baseColumns.assign(static_cast<std::size_t>(width) * wordsPerColumn, 0);
     teamCodes = 0;
     teamRows.clear();
     for (const Coord& coord : coords)
@@ -81,7 +84,11 @@ bool OccupancyGrid::fill(const std::vector<GameRobot*>& robots, const std::vecto
         robotTeams[index] = 0;
     }
     filled.clear();
-    std::fill(occupiedColumns.begin(), occupiedColumns.end(), 0);
+    for (std::size_t index : filledColumnSlots)
+        columnSlots[index] = Slot{nullptr, 0, 0};
+    filledColumnSlots.clear();
+    std::fill(robotColumns.begin(), robotColumns.end(), 0);
+    std::fill(baseColumns.begin(), baseColumns.end(), 0);
 
     std::int32_t highestCode = 1;
     for (const GameRobot* robot : robots) {
@@ -94,7 +101,7 @@ bool OccupancyGrid::fill(const std::vector<GameRobot*>& robots, const std::vecto
     teamRows.assign(teamCodes * static_cast<std::size_t>(height) * wordsPerRow, 0);
     anyTeamlessRobot = false;
 
-    auto place = [this](GameObject* object) {
+    auto place = [this](GameObject* object, std::vector<std::uint64_t>& columns) {
         const long long index = indexOf(object->getCoord());
         if (index < 0 || !cells[static_cast<std::size_t>(index)] ||
             cells[static_cast<std::size_t>(index)]->getObject() != object)
@@ -104,14 +111,17 @@ bool OccupancyGrid::fill(const std::vector<GameRobot*>& robots, const std::vecto
         filled.push_back(at);
         const std::size_t row = at / static_cast<std::size_t>(width);
         const std::size_t column = at % static_cast<std::size_t>(width);
-        occupiedColumns[column * wordsPerColumn + row / 64] |= std::uint64_t(1) << (row % 64);
+        columns[column * wordsPerColumn + row / 64] |= std::uint64_t(1) << (row % 64);
+        const std::size_t slot = column * static_cast<std::size_t>(height) + row;
+        columnSlots[slot].object = object;
+        filledColumnSlots.push_back(slot);
         return index;
     };
     for (GameBase* base : bases)
-        place(base);
+        place(base, baseColumns);
     everyRobotPlaced = true;
     for (std::size_t order = 0; order < robots.size(); ++order) {
-        const long long index = place(robots[order]);
+        const long long index = place(robots[order], robotColumns);
         if (index < 0) {
             everyRobotPlaced = false;
             continue;
@@ -120,6 +130,10 @@ bool OccupancyGrid::fill(const std::vector<GameRobot*>& robots, const std::vecto
         const std::int32_t code = teamCode(*robots[order]);
         robotTeams[at] = code;
         robotOrders[at] = static_cast<std::uint32_t>(order);
+        Slot& slot = columnSlots[(at % static_cast<std::size_t>(width)) * static_cast<std::size_t>(height) +
+                                 at / static_cast<std::size_t>(width)];
+        slot.teamCode = code;
+        slot.order = static_cast<std::uint32_t>(order);
         anyTeamlessRobot = anyTeamlessRobot || code == 1;
         const std::size_t row = at / static_cast<std::size_t>(width);
         const std::size_t column = at % static_cast<std::size_t>(width);

@@ -37,14 +37,21 @@ public:
     // The map's cell there, or null.
     GameCell* cellAt(std::size_t index) const { return cells[index]; }
     bool isRobotAt(std::size_t index) const { return robotTeams[index] != 0; }
+    std::int32_t robotTeamAt(std::size_t index) const { return robotTeams[index]; }
     bool isBaseAt(std::size_t index) const { return objects[index] && robotTeams[index] == 0; }
     // The position, in the list given to fill, of the robot there.
     std::uint32_t robotOrderAt(std::size_t index) const { return robotOrders[index]; }
     // 0: no robot; 1: a robot without a team; otherwise its team's id + 2.
     static std::int32_t teamCode(const GameRobot& robot);
 
-    // Calls visit(index) for every occupied cell within radius of centre, centre excluded,
-    // in the order of the coordinate enumeration.
+    // What stands on a cell: the object, and for a robot its team code and its position in the list given to fill.
+    struct Slot {
+        GameObject* object;
+        std::int32_t teamCode;
+        std::uint32_t order;
+    };
+    // Calls visit(slot, coord) for every occupied cell within radius of
+    // centre, centre excluded, in the order of the coordinate enumeration.
     template <typename Visitor>
     void forEachOccupiedWithin(const Coord& centre, int radius, Visitor&& visit) const;
     // Writes to out the list position of every robot within radius of
@@ -75,9 +82,15 @@ private:
     std::vector<std::int32_t> robotTeams;
     std::vector<std::uint32_t> robotOrders;
     std::vector<std::size_t> filled;
-    // One bitmap per column over the rows: which cells are occupied.
+    // The slots column by column, as perception reads them: a column of the
+    // hexagon in view is then a few neighbouring cache lines.
+    std::vector<Slot> columnSlots;
+    std::vector<std::size_t> filledColumnSlots;
+    // Per column, one bitmap over the rows of the cells holding a robot and
+    // one of those holding a base.
     std::size_t wordsPerColumn = 0;
-    std::vector<std::uint64_t> occupiedColumns;
+    std::vector<std::uint64_t> robotColumns;
+    std::vector<std::uint64_t> baseColumns;
     // Per team code, one bitmap per row over the columns: which cells hold a
     // robot with that code; code 0 stands for any robot.
     std::size_t wordsPerRow = 0;
@@ -102,20 +115,24 @@ void OccupancyGrid::forEachOccupiedWithin(const Coord& centre, int radius, Visit
         if (rowLow > rowHigh)
             continue;
         const long long column = column0 + dx;
-        const std::uint64_t* bits = &occupiedColumns[static_cast<std::size_t>(column) * wordsPerColumn];
+        const Slot* slots = &columnSlots[static_cast<std::size_t>(column) * static_cast<std::size_t>(height)];
+        const std::uint64_t* robotBits = &robotColumns[static_cast<std::size_t>(column) * wordsPerColumn];
+        const std::uint64_t* baseBits = &baseColumns[static_cast<std::size_t>(column) * wordsPerColumn];
         // Rows from the highest offset down, as the enumeration goes.
         for (long long w = rowHigh >> 6; w >= rowLow >> 6; --w) {
-            std::uint64_t word = bits[w];
+            std::uint64_t word = robotBits[w] | baseBits[w];
             if (w == rowHigh >> 6)
                 word &= bitsUpTo(rowHigh);
             if (w == rowLow >> 6)
                 word &= bitsFrom(rowLow);
+            if (dx == 0 && w == row0 >> 6)
+                word &= ~(std::uint64_t(1) << (row0 & 63));
             while (word) {
                 const int bit = highestBit(word);
                 word &= ~(std::uint64_t(1) << bit);
                 const long long row = w * 64 + bit;
-                if (dx != 0 || row != row0)
-                    visit(static_cast<std::size_t>(row * width + column));
+                visit(slots[row],
+                      Coord(static_cast<std::int32_t>(column + firstColumn), static_cast<std::int32_t>(row + firstRow)));
             }
         }
     }

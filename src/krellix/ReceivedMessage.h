@@ -34,6 +34,13 @@ public:
         return hasOwnCopy ? own[static_cast<std::size_t>(index)] : shared[index];
     }
 
+    // The first count values (at most getSize()) into out.
+    void readInto(std::int32_t* out, int count) const
+    {
+        const std::int32_t* values = hasOwnCopy ? own.data() : shared;
+        std::copy(values, values + std::min(count, size), out);
+    }
+
     void clear() override
     {
         own.assign(static_cast<std::size_t>(size), 0);

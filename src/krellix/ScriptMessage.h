@@ -1,9 +1,11 @@
 #pragma once
 
 #include "krellix/Message.h"
+#include "krellix/ReceivedMessage.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 namespace krellix {
@@ -36,6 +38,11 @@ public:
         // The count is taken before clearing, so copying a message onto itself leaves zeros.
         const int count = std::min(getSize(), other.getSize());
         clear();
+        // Relaying a received message is the busy case: take its values in one go.
+        if (typeid(other) == typeid(ReceivedMessage)) {
+            static_cast<const ReceivedMessage&>(other).readInto(values.data(), count);
+            return;
+        }
         for (int i = 0; i < count; ++i)
             values[static_cast<std::size_t>(i)] = other.read(i);
     }

@@ -16,6 +16,13 @@ public:
           enemy(object->isEnemy(*observer))
     {
     }
+    // For a caller that knows the distance and the enmity already, as the turn
+    // does from its picture of the board: both must be what the other
+    // constructor would take.
+    ScriptObject(ActiveGameObject* object, GameRobot* observer, int distance, bool enemy)
+        : object(object), observer(observer), distance(distance), enemy(enemy)
+    {
+    }
     ScriptObject(const ScriptObject&) = delete;
     ScriptObject& operator=(const ScriptObject&) = delete;
 

@@ -13,6 +13,11 @@ class GameRobot;
 class ScriptRobot : public ScriptObject, public virtual Robot {
 public:
     ScriptRobot(GameRobot* robot, GameRobot* observer) : ScriptObject(robot, observer), robot(robot) {}
+    // See ScriptObject.
+    ScriptRobot(GameRobot* robot, GameRobot* observer, int distance, bool enemy)
+        : ScriptObject(robot, observer, distance, enemy), robot(robot)
+    {
+    }
 
     int getWeaponCooldown() const override;
     int getMaxWeaponCooldown() const override;

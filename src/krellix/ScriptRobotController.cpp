@@ -31,8 +31,8 @@ ScriptRobotController::ScriptRobotController(GameRobot* robot, GameMap* map)
 }
 
 ScriptRobotController::ScriptRobotController(GameRobot* robot, GameMap* map, ScriptViewArena* lentArena,
-                                             const OccupancyGrid* grid)
-    : ScriptRobot(robot, robot), map(map), grid(grid), arena(lentArena ? lentArena : &ownArena)
+                                             const OccupancyGrid* grid, const SeenRobot* seen)
+    : ScriptRobot(robot, robot), map(map), grid(grid), seen(seen), arena(lentArena ? lentArena : &ownArena)
 {
     arena->release();
     arena->robotsInView.assign(static_cast<std::size_t>(robot->getNumOfRobotsInView()), nullptr);
@@ -76,7 +76,15 @@ Base* ScriptRobotController::getBaseInView(int index) const
 [[gnu::noinline]] Robot* ScriptRobotController::makeRobotView(int index) const
 {
     const auto position = static_cast<std::size_t>(index);
-    return arena->robotsInView[position] = arena->create<ScriptRobot>(robot->getRobotsInView()[position], robot);
+    GameRobot* other = robot->getRobotsInView()[position];
+    if (!seen)
+        return arena->robotsInView[position] = arena->create<ScriptRobot>(other, robot);
+    const SeenRobot& where = seen[position];
+    const std::int32_t ownCode = OccupancyGrid::teamCode(*robot);
+    // Codes from 2 on stand for teams; robots without a team are nobody's enemy.
+    const bool enemy = ownCode >= 2 && where.teamCode >= 2 && ownCode != where.teamCode;
+    return arena->robotsInView[position] =
+               arena->create<ScriptRobot>(other, robot, robot->getCoord().distanceTo(where.coord), enemy);
 }
 
 [[gnu::noinline]] Base* ScriptRobotController::makeBaseView(int index) const

@@ -4,12 +4,21 @@
 #include "krellix/ScriptRobot.h"
 #include "krellix/ScriptViewArena.h"
 
+#include <cstdint>
+
 namespace krellix {
 
 class GameCell;
 class GameMap;
 class GameRobot;
 class OccupancyGrid;
+
+// Where a robot in view stands and its team (as OccupancyGrid::teamCode), as
+// the turn saw it, so that a view is built without reading the robot itself.
+struct SeenRobot {
+    Coord coord;
+    std::int32_t teamCode;
+};
 
 // The controller one robot's program gets for one turn. It reads the robot's
 // state, hands out views of what the robot sees (built on first request, at
@@ -19,10 +28,10 @@ class ScriptRobotController : public RobotController, public ScriptRobot {
 public:
     ScriptRobotController(GameRobot* robot, GameMap* map);
     // Builds the views in arena, which must serve no other controller while
-    // this one lives, and looks cells up in grid, a picture of map for this
-    // turn, when given.
+    // this one lives. When given, grid is a picture of map for this turn and
+    // seen describes the robot's robots in view, in order.
     ScriptRobotController(GameRobot* robot, GameMap* map, ScriptViewArena* arena,
-                          const OccupancyGrid* grid = nullptr);
+                          const OccupancyGrid* grid = nullptr, const SeenRobot* seen = nullptr);
     ~ScriptRobotController() override;
     ScriptRobotController(const ScriptRobotController&) = delete;
     ScriptRobotController& operator=(const ScriptRobotController&) = delete;
@@ -58,6 +67,7 @@ private:
 
     GameMap* map;
     const OccupancyGrid* grid;
+    const SeenRobot* seen;
     ScriptViewArena ownArena;
     ScriptViewArena* arena;
 };

@@ -34,16 +34,27 @@ void TurnResolver::perceive()
         perceiveThroughMap();
         return;
     }
-    for (GameRobot* robot : world->getRobots()) {
-        robot->clearView();
-        grid.forEachOccupiedWithin(robot->getCoord(), robot->getViewDistance(), [this, robot](std::size_t index) {
-            GameObject* seen = grid.objectAt(index);
-            if (grid.isRobotAt(index))
-                robot->addRobotInView(static_cast<GameRobot*>(seen));
-            else
-                robot->addBaseInView(static_cast<GameBase*>(seen));
-        });
-    }
+    const std::vector<GameRobot*>& robots = world->getRobots();
+    seenRobots.clear();
+    seenStarts.resize(robots.size());
+    for (std::size_t order = 0; order < robots.size(); ++order)
+        perceive(order);
+}
+
+void TurnResolver::perceive(std::size_t order)
+{
+    GameRobot* robot = world->getRobots()[order];
+    robot->clearView();
+    seenStarts[order] = seenRobots.size();
+    grid.forEachOccupiedWithin(robot->getCoord(), robot->getViewDistance(),
+                               [this, robot](const OccupancyGrid::Slot& slot, const Coord& coord) {
+                                   if (slot.teamCode != 0) {
+                                       robot->addRobotInView(static_cast<GameRobot*>(slot.object));
+                                       seenRobots.push_back({coord, slot.teamCode});
+                                   } else {
+                                       robot->addBaseInView(static_cast<GameBase*>(slot.object));
+                                   }
+                               });
 }
 
 void TurnResolver::perceiveThroughMap()
@@ -67,7 +78,9 @@ void TurnResolver::perceiveThroughMap()
 void TurnResolver::runPrograms()
 {
     GameMap* map = world->getMap().get();
-    for (GameRobot* robot : world->getRobots()) {
+    const std::vector<GameRobot*>& robots = world->getRobots();
+    for (std::size_t order = 0; order < robots.size(); ++order) {
+        GameRobot* robot = robots[order];
         if (robot->isDead())
             continue;
         robot->clearIntents();
@@ -75,7 +88,8 @@ void TurnResolver::runPrograms()
         Script* script = team ? team->getScript() : nullptr;
         if (!script)
             continue;
-        ScriptRobotController controller(robot, map, &viewArena, gridUsable ? &grid : nullptr);
+        ScriptRobotController controller(robot, map, &viewArena, gridUsable ? &grid : nullptr,
+                                         gridUsable ? seenRobots.data() + seenStarts[order] : nullptr);
         script->execute(&controller);
     }
 }
@@ -128,7 +142,7 @@ void TurnResolver::deliverMessages()
     for (GameRobot* sender : world->getRobots()) {
         if (!sender->isTransmitting())
             continue;
-        transmissions.push_back({sender, messageStore->size(), 0});
+        transmissions.push_back({sender, messageStore->size(), 0, 0});
         sender->appendOwnMessageTo(*messageStore);
     }
 
@@ -138,19 +152,8 @@ void TurnResolver::deliverMessages()
     const std::vector<GameRobot*>& robots = world->getRobots();
     messageCounts.assign(robots.size(), 0);
     std::size_t receiverCount = 0;
-    for (Transmission& transmission : transmissions) {
-        GameRobot* sender = transmission.sender;
-        transmission.firstReceiver = receiverCount;
-        const std::size_t room = grid.maxCellsWithin(sender->getTransmitDistance());
-        if (receivers.size() < receiverCount + room)
-            receivers.resize(std::max(receiverCount + room, 2 * receivers.size()));
-        const std::size_t found = grid.collectFriendsWithin(sender->getCoord(), sender->getTransmitDistance(),
-                                                            OccupancyGrid::teamCode(*sender),
-                                                            receivers.data() + receiverCount);
-        for (std::size_t r = receiverCount; r < receiverCount + found; ++r)
-            ++messageCounts[receivers[r]];
-        receiverCount += found;
-    }
+    for (Transmission& transmission : transmissions)
+        findReceivers(transmission, receiverCount);
     inboxEnds.resize(robots.size());
     std::uint32_t end = 0;
     for (std::size_t order = 0; order < robots.size(); ++order) {
@@ -159,10 +162,10 @@ void TurnResolver::deliverMessages()
     }
     inboxRecords.resize(end);
     const std::int32_t* values = messageStore->data();
-    for (std::size_t t = 0; t < transmissions.size(); ++t) {
-        const std::size_t last = t + 1 < transmissions.size() ? transmissions[t + 1].firstReceiver : receiverCount;
-        const std::int32_t* record = values + transmissions[t].offset;
-        for (std::size_t r = transmissions[t].firstReceiver; r < last; ++r)
+    for (const Transmission& transmission : transmissions) {
+        const std::int32_t* record = values + transmission.offset;
+        const std::size_t last = transmission.firstReceiver + transmission.receiverCount;
+        for (std::size_t r = transmission.firstReceiver; r < last; ++r)
             inboxRecords[inboxEnds[receivers[r]]++] = record;
     }
     const std::shared_ptr<const std::vector<std::int32_t>> store = messageStore;
@@ -171,6 +174,22 @@ void TurnResolver::deliverMessages()
         if (count > 0)
             robots[order]->receiveMessages(store, inboxRecords.data() + (inboxEnds[order] - count), count);
     }
+}
+
+void TurnResolver::findReceivers(Transmission& transmission, std::size_t& receiverCount)
+{
+    const GameRobot* sender = transmission.sender;
+    const std::size_t room = grid.maxCellsWithin(sender->getTransmitDistance());
+    if (receivers.size() < receiverCount + room)
+        receivers.resize(std::max(receiverCount + room, 2 * receivers.size()));
+    const std::size_t found = grid.collectFriendsWithin(sender->getCoord(), sender->getTransmitDistance(),
+                                                        OccupancyGrid::teamCode(*sender),
+                                                        receivers.data() + receiverCount);
+    for (std::size_t r = receiverCount; r < receiverCount + found; ++r)
+        ++messageCounts[receivers[r]];
+    transmission.firstReceiver = receiverCount;
+    transmission.receiverCount = found;
+    receiverCount += found;
 }
 
 void TurnResolver::deliverMessagesThroughMap()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "krellix/OccupancyGrid.h"
+#include "krellix/ScriptRobotController.h"
 #include "krellix/ScriptViewArena.h"
 
 #include <cstdint>
@@ -37,6 +38,7 @@ private:
     void deliverMessages();
     void resolveMoves();
     // The same phases through the map's own lookups, for maps too sparse for the grid.
+    void perceive(std::size_t order);
     void perceiveThroughMap();
     void deliverMessagesThroughMap();
     void resolveMovesThroughMap();
@@ -47,6 +49,9 @@ private:
     OccupancyGrid grid;
     bool gridUsable = false;
     ScriptViewArena viewArena;
+    // Per robot, in robot order, where its robots in view stand: seenRobots from seenStarts[robot].
+    std::vector<SeenRobot> seenRobots;
+    std::vector<std::size_t> seenStarts;
     std::vector<GameCell*> cellsInRange;
     std::vector<GameBase*> contestedBases;
     std::vector<GameRobot*> doomedRobots;
@@ -54,7 +59,9 @@ private:
         GameRobot* sender;
         std::size_t offset;
         std::size_t firstReceiver;
+        std::size_t receiverCount;
     };
+    void findReceivers(Transmission& transmission, std::size_t& receiverCount);
     std::vector<Transmission> transmissions;
     std::vector<std::uint32_t> receivers;
     std::vector<std::uint32_t> messageCounts;

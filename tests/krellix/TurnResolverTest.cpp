@@ -280,6 +280,38 @@ TEST(MessageTest, ReachesTeamMatesWithinTransmitDistanceOnlyInSenderOrder)
     EXPECT_EQ(inbox('B'), std::vector<int>()) << "messages last one turn";
 }
 
+TEST(MessageTest, ReceiversChangeOnlyTheirOwnCopy)
+{
+    // B and C hear the same message of A; B scribbles on its copy and passes it on.
+    Board board("A B C");
+    board.setOrders({{'A', [](RobotController* controller) {
+                          controller->getOwnMessage()->write(0, 5);
+                          controller->getOwnMessage()->write(1, 6);
+                          controller->transmit();
+                      }}});
+    TurnResolver resolver(&board.getWorld());
+    resolver.playTurn();
+    resolver.endTurn();
+
+    std::vector<int> seenByB, seenByC, passedOn;
+    board.setOrders({{'B',
+                      [&](RobotController* controller) {
+                          Message* received = controller->getMessage(0);
+                          received->write(1, 60);
+                          seenByB = {received->read(0), received->read(1), controller->getMessage(0)->read(1)};
+                          controller->getOwnMessage()->copy(*received);
+                          passedOn = {controller->getOwnMessage()->read(0), controller->getOwnMessage()->read(1)};
+                      }},
+                     {'C', [&](RobotController* controller) {
+                          const Message* received = controller->getMessage(0);
+                          seenByC = {received->read(0), received->read(1)};
+                      }}});
+    resolver.playTurn();
+    EXPECT_EQ(seenByB, std::vector<int>({5, 60, 60}));
+    EXPECT_EQ(seenByC, std::vector<int>({5, 6}));
+    EXPECT_EQ(passedOn, std::vector<int>({5, 60}));
+}
+
 TEST(MessageTest, RobotWithoutTeamIsNobodysEnemy)
 {
     // x has no team, hence no program; it hears both enemies, which do not hear each other.
