@@ -8,9 +8,11 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QGuiApplication>
@@ -218,6 +220,75 @@ TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
     EXPECT_EQ(window->windowTitle(), "Krellix v2.0.3: iteration 0 of 0");
     EXPECT_EQ(window->getSessionWrapper()->getSession()->getId(), oldSessionId + 1);
     ASSERT_TRUE(waitFor([&] { return titleIteration(*window) >= 2; }));
+}
+
+// Answers the next file dialog: chooses the file, or cancels with an empty path.
+class FileDialogAnswer : public QObject {
+public:
+    explicit FileDialogAnswer(const QString& choice) : choice(choice)
+    {
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            timer.stop();
+            caption = dialog->windowTitle();
+            filters = dialog->nameFilters();
+            directory = dialog->directory().absolutePath();
+            selected = dialog->selectedFiles();
+            if (this->choice.isEmpty()) {
+                dialog->reject();
+            } else {
+                // Typed, as a user would: a file chosen with selectFile is not
+                // always taken by a second dialog in the same process.
+                auto* fileName = dialog->findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_NE(fileName, nullptr);
+                fileName->setText(this->choice);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        });
+        timer.start();
+    }
+    QString choice;
+    QTimer timer;
+    QString caption;
+    QStringList filters;
+    QString directory;
+    QStringList selected;
+};
+
+TEST_F(MainWindowTest, OpenDialogStartsAtTheLastFileAndCancellingChangesNothing)
+{
+    {
+        FileDialogAnswer cancel("");
+        action(*window, "actionOpen")->trigger();
+        EXPECT_EQ(cancel.caption, "Open game file");
+        EXPECT_EQ(cancel.filters, (QStringList{"Text files (*.txt)", "All files (*.*)"}));
+    }
+    EXPECT_EQ(window->getPlayer(), nullptr);
+    EXPECT_FALSE(QSettings().contains("last_open_dir"));
+    EXPECT_TRUE(window->getGamePath().isEmpty());
+
+    const QString duel = QDir::current().absoluteFilePath(DUEL);
+    {
+        FileDialogAnswer choose(duel);
+        action(*window, "actionOpen")->trigger();
+    }
+    EXPECT_EQ(window->getGamePath(), duel);
+    EXPECT_EQ(QSettings().value("last_open_dir").toString(), duel);
+    ASSERT_NE(window->getPlayer(), nullptr);
+    playFast();
+    ASSERT_TRUE(waitFor([&] { return titleIteration(*window) >= 1; }));
+
+    const int sessionId = window->getSessionWrapper()->getSession()->getId();
+    {
+        FileDialogAnswer cancel("");
+        action(*window, "actionOpen")->trigger();
+        EXPECT_EQ(cancel.directory, QFileInfo(duel).absolutePath());
+        EXPECT_EQ(cancel.selected.value(0), duel);
+    }
+    EXPECT_EQ(window->getSessionWrapper()->getSession()->getId(), sessionId);
 }
 
 TEST_F(MainWindowTest, UnloadableFileShowsTheErrorAndLeavesTheWindowUsable)
