@@ -196,10 +196,8 @@ void MainWindow::openGame(const QString& path)
         player = std::move(newPlayer);
 
         auto newWrapper = std::make_unique<krellix2d::SessionWrapper>(sessionManager.get());
-        connect(newWrapper.get(), &krellix2d::SessionWrapper::gameStarted, this,
-                &MainWindow::onGameStarted);
-        connect(newWrapper.get(), &krellix2d::SessionWrapper::gameUpdated, this,
-                &MainWindow::onGameUpdateReceived);
+        connect(newWrapper.get(), &krellix2d::SessionWrapper::gameStarted, this, &MainWindow::onGameStarted);
+        connect(newWrapper.get(), &krellix2d::SessionWrapper::gameUpdated, this, &MainWindow::onGameUpdateReceived);
         sessionWrapper = std::move(newWrapper);
         // The previous session has ended now, but its last snapshots may still
         // wait in the queue; they belong to the old game, not to the new player.

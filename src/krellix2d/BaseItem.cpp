@@ -11,8 +11,7 @@
 
 namespace krellix2d {
 
-BaseItem::BaseItem(QGraphicsScene* graphicsScene, Environment* env, float size)
-    : ActiveItem(graphicsScene, env, size)
+BaseItem::BaseItem(QGraphicsScene* graphicsScene, Environment* env, float size) : ActiveItem(graphicsScene, env, size)
 {
 }
 

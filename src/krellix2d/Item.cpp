@@ -56,13 +56,13 @@ QString Item::getToolTip(const krellix::ActiveGameObjectState* state)
 
 void Item::appendToolTip(TextBuilder& text, const krellix::ActiveGameObjectState* state)
 {
-    text << QLatin1String("Id: ") << state->id                                      //
-         << QLatin1String("\nTeam: ") << env->getTeamName(state->teamId)           //
-         << QLatin1String("\nCoord: ") << state->coord                              //
-         << QLatin1String("\nHitpoints: ") << state->hitpoints                      //
-         << QLatin1String("\nMax hitpoints: ") << state->maxHitpoints               //
-         << QLatin1String("\nDamage: ") << state->damage                            //
-         << QLatin1String("\nCooldown: ") << state->cooldown                        //
+    text << QLatin1String("Id: ") << state->id                           //
+         << QLatin1String("\nTeam: ") << env->getTeamName(state->teamId) //
+         << QLatin1String("\nCoord: ") << state->coord                   //
+         << QLatin1String("\nHitpoints: ") << state->hitpoints           //
+         << QLatin1String("\nMax hitpoints: ") << state->maxHitpoints    //
+         << QLatin1String("\nDamage: ") << state->damage                 //
+         << QLatin1String("\nCooldown: ") << state->cooldown             //
          << QLatin1String("\nMax cooldown: ") << state->maxCooldown;
 }
 

@@ -15,8 +15,7 @@
 
 namespace krellix2d {
 
-RobotItem::RobotItem(QGraphicsScene* graphicsScene, Environment* env, float size)
-    : ActiveItem(graphicsScene, env, size)
+RobotItem::RobotItem(QGraphicsScene* graphicsScene, Environment* env, float size) : ActiveItem(graphicsScene, env, size)
 {
 }
 
@@ -72,8 +71,8 @@ QString RobotItem::getToolTip(const krellix::ActiveGameObjectState* state)
     if (robot->shooting)
         text << QLatin1String("Shoot coord: ") << robot->shootCoord << QLatin1String("\n");
     text << QLatin1String("Is transmitting: ") << (robot->transmitting ? QLatin1String("yes") : QLatin1String("no"))
-         << QLatin1String("\nView distance: ") << robot->viewDistance              //
-         << QLatin1String("\nShoot distance: ") << robot->shootDistance            //
+         << QLatin1String("\nView distance: ") << robot->viewDistance   //
+         << QLatin1String("\nShoot distance: ") << robot->shootDistance //
          << QLatin1String("\nTransmit distance: ") << robot->transmitDistance;
     return text.take();
 }

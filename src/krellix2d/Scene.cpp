@@ -22,8 +22,8 @@ const QColor& noTeamColor()
 
 QColor teamColorAt(std::size_t position)
 {
-    static const Qt::GlobalColor colors[] = {Qt::red,     Qt::green,     Qt::yellow,     Qt::blue,
-                                             Qt::magenta, Qt::cyan,      Qt::darkRed,    Qt::darkGreen,
+    static const Qt::GlobalColor colors[] = {Qt::red,        Qt::green,    Qt::yellow,      Qt::blue,
+                                             Qt::magenta,    Qt::cyan,     Qt::darkRed,     Qt::darkGreen,
                                              Qt::darkYellow, Qt::darkBlue, Qt::darkMagenta, Qt::darkCyan};
     return QColor(colors[position % 12]);
 }

@@ -110,9 +110,8 @@ TEST_F(ItemsTest, HitpointBarWidthAndColourFollowHealth)
         int hitpoints;
         int maximum;
         QColor colour;
-    } cases[] = {{10, 10, green}, {8, 10, green}, {7, 10, yellow}, {3, 10, yellow}, {2, 10, red},
-                 {5, 5, green},   {4, 5, green},  {3, 5, yellow},  {2, 5, yellow},  {1, 5, red},
-                 {0, 5, red},     {3, 0, red}};
+    } cases[] = {{10, 10, green}, {8, 10, green}, {7, 10, yellow}, {3, 10, yellow}, {2, 10, red}, {5, 5, green},
+                 {4, 5, green},   {3, 5, yellow}, {2, 5, yellow},  {1, 5, red},     {0, 5, red},  {3, 0, red}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.hitpoints) + " of " + std::to_string(c.maximum));
         krellix2d::RobotItem* item = show(robot({1, 0, rc(1, 1), c.hitpoints, c.maximum}));

@@ -11,11 +11,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
@@ -98,10 +98,10 @@ TEST_F(MainWindowTest, FormHasItsMenusActionsAndToolBar)
         const char* shortcut;
         const char* menu;
     } actions[] = {
-        {"actionOpen", "Open...", "Ctrl+O", "menuFile"},  {"actionRestart", "Restart", "Ctrl+R", "menuFile"},
-        {"actionStop", "Stop", "Ctrl+Q", "menuFile"},     {"actionExit", "Exit", "Ctrl+X", "menuFile"},
-        {"actionPlay", "Play", "Return", "menuPlayer"},   {"actionPause", "Pause", "Space", "menuPlayer"},
-        {"actionNext", "Next", "Right", "menuPlayer"},    {"actionPrev", "Prev", "Left", "menuPlayer"},
+        {"actionOpen", "Open...", "Ctrl+O", "menuFile"},   {"actionRestart", "Restart", "Ctrl+R", "menuFile"},
+        {"actionStop", "Stop", "Ctrl+Q", "menuFile"},      {"actionExit", "Exit", "Ctrl+X", "menuFile"},
+        {"actionPlay", "Play", "Return", "menuPlayer"},    {"actionPause", "Pause", "Space", "menuPlayer"},
+        {"actionNext", "Next", "Right", "menuPlayer"},     {"actionPrev", "Prev", "Left", "menuPlayer"},
         {"actionAbout", "About...", "Ctrl+A", "menuHelp"},
     };
     for (const auto& a : actions) {
@@ -181,12 +181,13 @@ TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
     EXPECT_EQ(scene->getTeamIds(), (std::vector<std::int32_t>{0, 1}));
     EXPECT_EQ(scene->getGameField()->getCells().size(), 12u * 8u);
     const QString table = window->getStatusLabel()->text();
-    EXPECT_TRUE(QRegularExpression("^<table><tr>"
-                                   "<td style=\"background-color: #ff0000; padding: 3\">Red : robots: \\d+, bases: \\d</td>"
-                                   "<td style=\"background-color: #00ff00; padding: 3\">Blue : robots: \\d+, bases: \\d</td>"
-                                   "</tr></table>$")
-                    .match(table)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^<table><tr>"
+                           "<td style=\"background-color: #ff0000; padding: 3\">Red : robots: \\d+, bases: \\d</td>"
+                           "<td style=\"background-color: #00ff00; padding: 3\">Blue : robots: \\d+, bases: \\d</td>"
+                           "</tr></table>$")
+            .match(table)
+            .hasMatch())
         << table.toStdString();
     EXPECT_EQ(window->getFrameSlider()->value(), titleIteration(*window));
 

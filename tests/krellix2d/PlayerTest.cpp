@@ -58,7 +58,8 @@ TEST(Player, NavigationClampsToTheRecording)
 {
     const std::vector<NavigationCase> cases = {
         {"start with no frames shows the empty frame", 0, [](Player& p) { p.start(); }, {EMPTY}},
-        {"next and prev with no frames stay on the empty frame", 0,
+        {"next and prev with no frames stay on the empty frame",
+         0,
          [](Player& p) {
              p.next();
              p.prev();
@@ -66,19 +67,22 @@ TEST(Player, NavigationClampsToTheRecording)
          },
          {EMPTY, EMPTY, EMPTY}},
         {"start shows frame 0", 3, [](Player& p) { p.start(); }, {0}},
-        {"next steps forward", 3,
+        {"next steps forward",
+         3,
          [](Player& p) {
              p.next();
              p.next();
          },
          {1, 2}},
-        {"next on the last frame repeats it", 3,
+        {"next on the last frame repeats it",
+         3,
          [](Player& p) {
              p.setCurrentFrame(2);
              p.next();
          },
          {2, 2}},
-        {"prev on frame 0 repeats it", 3,
+        {"prev on frame 0 repeats it",
+         3,
          [](Player& p) {
              p.prev();
              p.prev();
@@ -86,13 +90,15 @@ TEST(Player, NavigationClampsToTheRecording)
          {0, 0}},
         {"a negative index shows frame 0", 3, [](Player& p) { p.setCurrentFrame(-5); }, {0}},
         {"an index past the end shows the last frame", 3, [](Player& p) { p.setCurrentFrame(99); }, {2}},
-        {"prev after clamping past the end goes one back from the last", 3,
+        {"prev after clamping past the end goes one back from the last",
+         3,
          [](Player& p) {
              p.setCurrentFrame(99);
              p.prev();
          },
          {2, 1}},
-        {"start always returns to frame 0", 3,
+        {"start always returns to frame 0",
+         3,
          [](Player& p) {
              p.setCurrentFrame(2);
              p.start();

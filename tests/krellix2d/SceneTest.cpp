@@ -1,6 +1,6 @@
+#include "krellix2d/Scene.h"
 #include "krellix2d/BaseItem.h"
 #include "krellix2d/RobotItem.h"
-#include "krellix2d/Scene.h"
 #include "support/Snapshots.h"
 
 #include <QBrush>
@@ -39,9 +39,8 @@ TEST_F(SceneTest, CellCentres)
         krellix::Coord coord;
         QPointF centre;
     } cases[] = {
-        {rc(0, 0), {0, 0}},          {rc(1, 0), {19.92, 34.5}},    {rc(0, 1), {39.84, 0}},
-        {rc(2, -1), {0, 69}},        {rc(2, 2), {119.51, 69}},     {rc(0, 3), {119.51, 0}},
-        {rc(5, 5), {0, 0}}, // not a cell
+        {rc(0, 0), {0, 0}},       {rc(1, 0), {19.92, 34.5}}, {rc(0, 1), {39.84, 0}}, {rc(2, -1), {0, 69}},
+        {rc(2, 2), {119.51, 69}}, {rc(0, 3), {119.51, 0}},   {rc(5, 5), {0, 0}}, // not a cell
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(krellix::coordToString(c.coord));
@@ -93,8 +92,8 @@ TEST_F(SceneTest, TeamColoursFollowTheTeamListAndRepeatAfterTwelve)
     for (int i = 0; i < 13; ++i)
         names.push_back("T" + std::to_string(i));
     scene.init(initState(2, 2, names));
-    const Qt::GlobalColor expected[] = {Qt::red,     Qt::green,     Qt::yellow,     Qt::blue,     Qt::magenta,
-                                        Qt::cyan,    Qt::darkRed,   Qt::darkGreen,  Qt::darkYellow, Qt::darkBlue,
+    const Qt::GlobalColor expected[] = {Qt::red,         Qt::green,    Qt::yellow,    Qt::blue,       Qt::magenta,
+                                        Qt::cyan,        Qt::darkRed,  Qt::darkGreen, Qt::darkYellow, Qt::darkBlue,
                                         Qt::darkMagenta, Qt::darkCyan, Qt::red};
     for (int id = 0; id < 13; ++id) {
         SCOPED_TRACE(id);

@@ -1,6 +1,6 @@
+#include "krellix2d/SessionWrapper.h"
 #include "krellix/GameSession.h"
 #include "krellix/GameSessionManager.h"
-#include "krellix2d/SessionWrapper.h"
 
 #include <QMetaMethod>
 #include <QTest>
