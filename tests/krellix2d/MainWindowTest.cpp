@@ -74,6 +74,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Never the user's own settings, nor those of a suite running beside this one.
+        ASSERT_TRUE(QSettings().fileName().startsWith(QDir::tempPath())) << QSettings().fileName().toStdString();
         QSettings().clear();
         window = std::make_unique<MainWindow>();
         window->show();

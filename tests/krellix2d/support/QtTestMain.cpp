@@ -3,7 +3,9 @@
 #include "krellix2d/SnapshotMetaTypes.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Krellix");
     QApplication::setApplicationVersion("2.0.3");
     krellix2d::registerSnapshotMetaTypes();
+    // CTest runs suites side by side; each process gets a settings store of its own.
+    QTemporaryDir settingsDirectory;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDirectory.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDirectory.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
