@@ -14,11 +14,12 @@ namespace {
 constexpr std::int32_t MAX_TEAM_CODES = 1024;
 } // namespace
 
-bool OccupancyGrid::prepare(const GameMap& newMap)
+bool OccupancyGrid::prepare(const std::shared_ptr<GameMap>& mapToPicture)
 {
-    if (map == &newMap && cellCount == newMap.getCellCount())
+    const GameMap& newMap = *mapToPicture;
+    if (!map.expired() && map.lock() == mapToPicture && cellCount == newMap.getCellCount())
         return usable;
-    map = &newMap;
+    map = mapToPicture;
     cellCount = newMap.getCellCount();
     usable = false;
     filled.clear();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace krellix {
@@ -23,7 +24,7 @@ class OccupancyGrid {
 public:
     // Lays the grid over the map, again only when the map has changed. False
     // when the map is too sparse for a dense grid; the grid is then unusable.
-    bool prepare(const GameMap& map);
+    bool prepare(const std::shared_ptr<GameMap>& map);
     // False when the robots' teams cannot be pictured (team ids far too large); the grid is then unusable.
     bool fill(const std::vector<GameRobot*>& robots, const std::vector<GameBase*>& bases);
     // False when some robot of the last fill was not in its cell (two robots
@@ -69,7 +70,8 @@ private:
     static std::uint64_t bitsFrom(long long first) { return ~std::uint64_t(0) << (first & 63); }
     static std::uint64_t bitsUpTo(long long last) { return ~std::uint64_t(0) >> (63 - (last & 63)); }
 
-    const GameMap* map = nullptr;
+    // Weak, so that a new map that happens to reuse the old one's address is still noticed.
+    std::weak_ptr<GameMap> map;
     int cellCount = -1;
     bool usable = false;
     bool everyRobotPlaced = false;

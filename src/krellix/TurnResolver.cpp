@@ -12,8 +12,10 @@ TurnResolver::TurnResolver(GameWorld* world) : world(world) {}
 
 void TurnResolver::playTurn()
 {
+    if (!world->getMap())
+        return;
     constructRobots();
-    gridUsable = grid.prepare(*world->getMap()) && grid.fill(world->getRobots(), world->getBases());
+    gridUsable = grid.prepare(world->getMap()) && grid.fill(world->getRobots(), world->getBases());
     perceive();
     runPrograms();
     resolveShots();
@@ -288,6 +290,8 @@ void TurnResolver::resolveMovesThroughMap()
 
 void TurnResolver::endTurn()
 {
+    if (!world->getMap())
+        return;
     doomedRobots.clear();
     for (GameRobot* robot : world->getRobots())
         if (robot->isDead())

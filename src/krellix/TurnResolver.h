@@ -18,7 +18,8 @@ class GameWorld;
 // Plays the turns of one world: playTurn builds robots, lets every robot see,
 // runs the programs and settles shots, messages and moves; endTurn, called
 // after the turn's snapshot, carries the results out. Every program decides
-// on the same board: nothing moves before all programs have run.
+// on the same board: nothing moves before all programs have run. A world
+// without a map has nothing to play.
 class TurnResolver {
 public:
     explicit TurnResolver(GameWorld* world);
