@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 
 namespace krellix {
@@ -18,6 +19,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<int> nextModuleNumber{0};
+
+// The engine builds one module at a time: sessions that load their programs
+// on different threads (a tournament's jobs) take turns here.
+std::mutex& buildMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 // Counting steps rather than time keeps a replayed game identical on a
 // loaded machine; the clock and the stop flag are read only now and then.
@@ -86,6 +95,7 @@ AngelScript::AngelScript(const std::string& path) : path(path)
     engine = ScriptEngineHost::instance().getEngine();
     const std::string moduleName = "module_" + std::to_string(nextModuleNumber++);
 
+    std::lock_guard<std::mutex> guard(buildMutex());
     ::AngelScript::CScriptBuilder builder;
     if (builder.StartNewModule(engine, moduleName.c_str()) < 0)
         throw std::runtime_error("Failed to start new module for " + path);

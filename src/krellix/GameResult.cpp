@@ -4,7 +4,8 @@
 
 namespace krellix {
 
-GameResult::GameResult(const GameWorld& world, std::int32_t turnsPlayed) : turns(turnsPlayed)
+GameResult::GameResult(const GameWorld& world, std::int32_t turnsPlayed)
+    : turns(turnsPlayed), seed(world.getPlacementSeed())
 {
     if (const Team* team = world.winner()) {
         winnerId = team->getId();

@@ -31,6 +31,8 @@ struct GameResult {
     std::string error;
     std::vector<TeamResult> teams;
     int neutralBases = 0;
+    // The seed that placed the bases.
+    std::uint32_t seed = 0;
 
     bool hasWinner() const { return winnerId >= 0; }
 };

@@ -152,6 +152,7 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
             if (!script)
                 throw std::runtime_error("Failed to add script " + program);
             Team* team = loading->addTeam(name, script);
+            team->setProgramName(program);
             team->setRobotConfig(robotConfig);
             team->setBaseConfig(baseConfig);
             logLine("Adding team " + name + " (" + program + ")");
@@ -225,6 +226,13 @@ void GameSession::wait()
 {
     if (sessionOfThisThread != this && thread.joinable())
         thread.join();
+}
+
+std::optional<unsigned int> GameSession::getUsedSeed() const
+{
+    if (!world)
+        return std::nullopt;
+    return world->getPlacementSeed();
 }
 
 bool GameSession::isFinished() const

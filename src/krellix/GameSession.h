@@ -80,6 +80,9 @@ public:
     // Seeds base placement so that a description always gives the same
     // world; without a seed placement follows the clock.
     void setPlacementSeed(std::optional<unsigned int> seed) { placementSeed = seed; }
+    // The seed that placed the bases of the current world (the given one or
+    // the clock's); empty without a world.
+    std::optional<unsigned int> getUsedSeed() const;
     // When false, team programs must already be registered (the built-ins):
     // no script file is compiled and no library is loaded.
     void setProgramFilesAllowed(bool allowed) { programFilesAllowed = allowed; }

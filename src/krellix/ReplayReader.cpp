@@ -4,11 +4,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace krellix {
 
 namespace {
+// Opening a pipe or a device would block or read without end.
+std::unique_ptr<std::istream> openRegularFile(const std::string& path)
+{
+    std::error_code error;
+    auto file = std::make_unique<std::ifstream>();
+    if (std::filesystem::is_regular_file(path, error))
+        file->open(path, std::ios::binary);
+    if (!file->is_open())
+        file->setstate(std::ios::failbit);
+    return file;
+}
+
 std::uint32_t getLittleEndian(const std::uint8_t* in)
 {
     std::uint32_t value = 0;
@@ -20,9 +34,9 @@ std::uint32_t getLittleEndian(const std::uint8_t* in)
 
 bool ReplayReader::isReplayFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    const auto file = openRegularFile(path);
     char magic[sizeof ReplayCodec::MAGIC] = {};
-    return file.read(magic, sizeof magic) && std::memcmp(magic, ReplayCodec::MAGIC, sizeof magic) == 0;
+    return file->read(magic, sizeof magic) && std::memcmp(magic, ReplayCodec::MAGIC, sizeof magic) == 0;
 }
 
 void ReplayReader::fail(const std::string& what) const
@@ -30,13 +44,30 @@ void ReplayReader::fail(const std::string& what) const
     throw std::runtime_error("Damaged replay file " + path + ": " + what);
 }
 
-ReplayReader::ReplayReader(const std::string& replayPath) : path(replayPath), in(replayPath, std::ios::binary)
+ReplayReader::ReplayReader(const std::string& replayPath)
+    : path(replayPath), stream(openRegularFile(replayPath)), in(*stream)
 {
     if (!in)
         throw std::runtime_error("Failed to open replay file " + path);
+    scan();
+}
+
+ReplayReader::ReplayReader(std::unique_ptr<std::istream> source, const std::string& name)
+    : path(name), stream(std::move(source)), in(*stream)
+{
+    if (!in)
+        throw std::runtime_error("Failed to open replay file " + path);
+    scan();
+}
+
+void ReplayReader::scan()
+{
     in.seekg(0, std::ios::end);
-    fileSize = static_cast<std::uint64_t>(in.tellg());
+    const std::streamoff end = in.tellg();
     in.seekg(0);
+    if (end < 0 || !in)
+        throw std::runtime_error("Failed to open replay file " + path);
+    fileSize = static_cast<std::uint64_t>(end);
 
     std::uint8_t header[ReplayCodec::FILE_HEADER_SIZE];
     if (fileSize < sizeof header || !in.read(reinterpret_cast<char*>(header), sizeof header) ||

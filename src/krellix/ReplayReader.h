@@ -5,7 +5,8 @@
 #include "krellix/ReplayMetadata.h"
 
 #include <cstdint>
-#include <fstream>
+#include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ class ReplayReader {
 public:
     // Throws a runtime error for a file that is missing, foreign or damaged.
     explicit ReplayReader(const std::string& path);
+    // The same from an open binary stream; name stands for the file in messages.
+    ReplayReader(std::unique_ptr<std::istream> stream, const std::string& name);
 
     // Whether the file starts like a replay (the magic header), whatever follows.
     static bool isReplayFile(const std::string& path);
@@ -42,11 +45,13 @@ private:
         std::uint32_t checksum = 0;
     };
 
+    void scan();
     std::vector<std::uint8_t> readChunk(const ChunkEntry& entry);
     [[noreturn]] void fail(const std::string& what) const;
 
     std::string path;
-    std::ifstream in;
+    std::unique_ptr<std::istream> stream;
+    std::istream& in;
     std::uint64_t fileSize = 0;
     std::uint32_t formatVersion = 0;
     bool truncated = false;
