@@ -30,6 +30,7 @@ void printResult(std::ostream& out, const krellix::GameResult& result)
             << count(team.bases, "base", "bases") << "\n";
     if (result.neutralBases > 0)
         out << "  neutral: " << count(result.neutralBases, "base", "bases") << "\n";
+    out << "Seed: " << result.seed << "\n";
     out.flush();
 }
 

@@ -6,7 +6,7 @@
 
 namespace runner {
 
-// The result as a few lines of text: how the game ended, then every team.
+// The result as a few lines of text: how the game ended, every team, then the seed.
 void printResult(std::ostream& out, const krellix::GameResult& result);
 
 } // namespace runner

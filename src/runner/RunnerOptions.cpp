@@ -7,17 +7,26 @@ namespace runner {
 
 namespace {
 
-std::int32_t parsePositive(const std::string& option, const std::string& text)
+std::uint64_t parseNumber(const std::string& option, const std::string& text, const char* kind, std::uint64_t largest)
 {
-    std::int64_t value = 0;
+    if (text.empty())
+        throw UsageError(option + " needs a " + kind + ", not ''");
+    std::uint64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9')
-            throw UsageError(option + " needs a positive whole number, not '" + text + "'");
-        value = value * 10 + (c - '0');
-        if (value > std::numeric_limits<std::int32_t>::max())
+            throw UsageError(option + " needs a " + kind + ", not '" + text + "'");
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > largest)
             throw UsageError(option + " is too large: " + text);
     }
-    if (text.empty() || value == 0)
+    return value;
+}
+
+std::int32_t parsePositive(const std::string& option, const std::string& text,
+                           std::int32_t largest = std::numeric_limits<std::int32_t>::max())
+{
+    const std::uint64_t value = parseNumber(option, text, "positive whole number", static_cast<std::uint64_t>(largest));
+    if (value == 0)
         throw UsageError(option + " needs a positive whole number, not '" + text + "'");
     return static_cast<std::int32_t>(value);
 }
@@ -36,6 +45,26 @@ const std::vector<OptionSpec>& optionTable()
         {"--quiet", false, [](RunnerOptions& o, const std::string&) { o.quiet = true; }},
         {"--max-turns", true,
          [](RunnerOptions& o, const std::string& value) { o.maxTurns = parsePositive("--max-turns", value); }},
+        {"--seed", true,
+         [](RunnerOptions& o, const std::string& value) {
+             o.seed = static_cast<std::uint32_t>(parseNumber("--seed", value, "whole number from 0 to 4294967295",
+                                                             std::numeric_limits<std::uint32_t>::max()));
+         }},
+        {"--replay", true,
+         [](RunnerOptions& o, const std::string& value) {
+             if (value.empty())
+                 throw UsageError("--replay needs a file name");
+             o.replayFile = value;
+         }},
+        {"--games", true,
+         [](RunnerOptions& o, const std::string& value) {
+             o.games = parsePositive("--games", value, RunnerOptions::MAX_GAMES);
+         }},
+        {"--jobs", true,
+         [](RunnerOptions& o, const std::string& value) {
+             o.jobs = parsePositive("--jobs", value, RunnerOptions::MAX_JOBS);
+         }},
+        {"--json", false, [](RunnerOptions& o, const std::string&) { o.json = true; }},
     };
     return table;
 }
@@ -53,10 +82,7 @@ RunnerOptions parseRunnerArguments(const std::vector<std::string>& arguments)
             continue;
         }
         if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-            if (!options.gameFile.empty())
-                throw UsageError("only one game file can be played, got '" + options.gameFile + "' and '" + argument +
-                                 "'");
-            options.gameFile = argument;
+            options.gameFiles.push_back(argument);
             continue;
         }
         const std::size_t equals = argument.find('=');
@@ -80,29 +106,65 @@ RunnerOptions parseRunnerArguments(const std::vector<std::string>& arguments)
         }
         spec->apply(options, value);
     }
-    if (!options.help && options.gameFile.empty())
+    if (options.help)
+        return options;
+    if (options.gameFiles.empty())
         throw UsageError("no game file given");
+    if (options.isTournament()) {
+        if (!options.replayFile.empty())
+            throw UsageError("--replay records a single game and cannot be used with --games");
+        const std::uint64_t total = static_cast<std::uint64_t>(options.games) * options.gameFiles.size();
+        if (total > static_cast<std::uint64_t>(RunnerOptions::MAX_GAMES))
+            throw UsageError("too many games: " + std::to_string(total) + " (at most " +
+                             std::to_string(RunnerOptions::MAX_GAMES) + ")");
+    } else {
+        if (options.gameFiles.size() > 1)
+            throw UsageError("only one game file can be played without --games, got '" + options.gameFiles[0] +
+                             "' and '" + options.gameFiles[1] + "'");
+        if (options.jobs > 0)
+            throw UsageError("--jobs needs --games");
+        if (options.json)
+            throw UsageError("--json needs --games");
+    }
     return options;
 }
 
 std::string runnerUsage()
 {
-    return "Usage: krellix-run GAME_FILE [--max-turns N] [--quiet]\n"
+    return "Usage: krellix-run GAME_FILE [--max-turns N] [--seed S] [--replay FILE] [--quiet]\n"
+           "       krellix-run --games N [--jobs J] [--seed S] [--max-turns T] [--json] [--quiet] GAME_FILE...\n"
            "\n"
            "Loads a Krellix game description, plays it to the end in the terminal and\n"
-           "prints the winner, the number of turns and every team's robots and bases.\n"
+           "prints the winner, the number of turns, every team's robots and bases, and\n"
+           "the seed that placed the bases.\n"
            "\n"
            "  --max-turns N  stop after N turns if no team has won by then\n"
+           "  --seed S       place the bases with seed S (0 to 4294967295) instead of\n"
+           "                 the clock: the same seed, description and robot programs\n"
+           "                 play the same game again\n"
+           "  --replay FILE  record the game in a replay file as it is played\n"
            "  --quiet        print only the result: no loading lines, no progress\n"
            "  -h, --help     show this text\n"
+           "\n"
+           "Tournament: --games N plays N games of every GAME_FILE, with the seeds S,\n"
+           "S+1, ... (S from the clock when --seed is not given), and prints per\n"
+           "description the wins of every team, the draws (no winner within the turn\n"
+           "limit), the average number of turns and every game's seed and outcome.\n"
+           "\n"
+           "  --games N      games per description\n"
+           "  --jobs J       games played at the same time (default: one per core)\n"
+           "  --max-turns T  a game nobody has won after T turns is a draw (default " +
+           std::to_string(RunnerOptions::TOURNAMENT_MAX_TURNS) +
+           ")\n"
+           "  --json         print the result as one JSON document\n"
            "\n"
            "Paths in the game description (configuration files, robot scripts and\n"
            "libraries) are used as written: relative paths are resolved against the\n"
            "current working directory, not against the description's own directory.\n"
            "\n"
            "Exit status: 0 when the game was played (won, or ended by --max-turns),\n"
-           "1 when the game cannot be loaded, 2 for a bad command line, 3 when the\n"
-           "game stopped on an error, 130 when interrupted.\n";
+           "1 when a game cannot be loaded or the replay file cannot be created, 2 for\n"
+           "a bad command line, 3 when a game stopped on an error, 130 when interrupted.\n";
 }
 
 } // namespace runner

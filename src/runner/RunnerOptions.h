@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,11 +15,27 @@ public:
 };
 
 struct RunnerOptions {
-    std::string gameFile;
-    // 0: play until a team wins.
+    // A tournament game nobody has won after this many turns is a draw.
+    static constexpr std::int32_t TOURNAMENT_MAX_TURNS = 5000;
+    static constexpr std::int32_t MAX_JOBS = 256;
+    static constexpr std::int32_t MAX_GAMES = 1000000;
+
+    // One, or several for a tournament.
+    std::vector<std::string> gameFiles;
+    // 0: play until a team wins (a tournament then uses TOURNAMENT_MAX_TURNS).
     std::int32_t maxTurns = 0;
+    // Base placement seed; from the clock when not given.
+    std::optional<std::uint32_t> seed;
+    std::string replayFile;
+    // 0: a single game; otherwise games per description in a tournament.
+    std::int32_t games = 0;
+    // 0: one job per core.
+    std::int32_t jobs = 0;
+    bool json = false;
     bool quiet = false;
     bool help = false;
+
+    bool isTournament() const { return games > 0; }
 };
 
 // Arguments without the program name. Throws UsageError.

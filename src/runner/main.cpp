@@ -1,29 +1,41 @@
+#include "ProgressBar.h"
 #include "ProgressLine.h"
 #include "ResultReport.h"
 #include "RunnerOptions.h"
+#include "TournamentReport.h"
 
 #include "krellix/GameSession.h"
+#include "krellix/ReplayRecorder.h"
+#include "krellix/Tournament.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 enum ExitCode { EXIT_PLAYED = 0, EXIT_LOAD_FAILED = 1, EXIT_USAGE = 2, EXIT_RUN_FAILED = 3, EXIT_INTERRUPTED = 130 };
 
-krellix::GameSession* interruptible = nullptr;
+krellix::GameSession* interruptibleSession = nullptr;
+krellix::Tournament* interruptibleTournament = nullptr;
 volatile std::sig_atomic_t interrupted = 0;
 
-// The first Ctrl-C ends the game at the next turn and still prints the
-// result; the handler then reverts, so a second one ends the process.
+// The first Ctrl-C ends the game (or the tournament's games) at the next turn
+// and still prints the result; the handler then reverts, so a second one ends
+// the process.
 extern "C" void onInterrupt(int)
 {
     interrupted = 1;
-    if (interruptible)
-        interruptible->requestStop();
+    if (interruptibleSession)
+        interruptibleSession->requestStop();
+    if (interruptibleTournament)
+        interruptibleTournament->requestStop();
 }
 
 void installInterruptHandler()
@@ -34,6 +46,123 @@ void installInterruptHandler()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+int playGame(const runner::RunnerOptions& options)
+{
+    const std::string& gameFile = options.gameFiles.front();
+    krellix::GameSession session(0);
+    if (options.quiet)
+        session.setLog(nullptr);
+    if (options.seed)
+        session.setPlacementSeed(*options.seed);
+    std::unique_ptr<krellix::ReplayRecorder> recorder;
+    try {
+        session.load(gameFile);
+        if (!options.replayFile.empty()) {
+            recorder = std::make_unique<krellix::ReplayRecorder>(
+                options.replayFile, krellix::ReplayRecorder::describe(*session.getWorld(), gameFile));
+            session.addListener(recorder.get());
+        }
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << std::endl;
+        return EXIT_LOAD_FAILED;
+    }
+
+    runner::ProgressLine progress(stderr);
+    if (!options.quiet && isatty(STDERR_FILENO))
+        session.addListener(&progress);
+
+    interruptibleSession = &session;
+    installInterruptHandler();
+    const krellix::GameResult result = session.playToEnd(options.maxTurns);
+    interruptibleSession = nullptr;
+
+    runner::printResult(std::cout, result);
+    if (!result.error.empty())
+        return EXIT_RUN_FAILED;
+    if (interrupted && result.stopped)
+        return EXIT_INTERRUPTED;
+    return EXIT_PLAYED;
+}
+
+// Robot programs print to standard output; during a tournament their lines go
+// to standard error, so that standard output holds only the report.
+class StandardOutputAside {
+public:
+    StandardOutputAside()
+    {
+        std::cout.flush();
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        if (saved >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+            close(saved);
+            saved = -1;
+        }
+    }
+    ~StandardOutputAside()
+    {
+        if (saved < 0)
+            return;
+        std::cout.flush();
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+    StandardOutputAside(const StandardOutputAside&) = delete;
+    StandardOutputAside& operator=(const StandardOutputAside&) = delete;
+
+private:
+    int saved = -1;
+};
+
+int playTournament(const runner::RunnerOptions& options)
+{
+    krellix::TournamentSettings settings;
+    settings.gameFiles = options.gameFiles;
+    settings.gamesPerFile = options.games;
+    settings.firstSeed = options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
+    settings.maxTurns = options.maxTurns > 0 ? options.maxTurns : runner::RunnerOptions::TOURNAMENT_MAX_TURNS;
+    settings.jobs = options.jobs;
+    if (settings.jobs == 0)
+        settings.jobs = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                                   static_cast<int>(runner::RunnerOptions::MAX_JOBS));
+
+    krellix::Tournament tournament(settings);
+    runner::TournamentReport report;
+    report.settings = settings;
+    runner::ProgressBar bar(stderr);
+    const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
+
+    interruptibleTournament = &tournament;
+    installInterruptHandler();
+    {
+        StandardOutputAside aside;
+        report.games = tournament.run([&](int done, int total) {
+            if (showProgress)
+                bar.show(done, total);
+        });
+        bar.clear();
+    }
+    interruptibleTournament = nullptr;
+    report.interrupted = tournament.isStopRequested();
+
+    if (options.json)
+        runner::printTournamentJson(std::cout, report);
+    else
+        runner::printTournament(std::cout, report);
+
+    if (report.interrupted)
+        return EXIT_INTERRUPTED;
+    const auto any = [&](krellix::TournamentGame::Outcome outcome) {
+        return std::any_of(report.games.begin(), report.games.end(),
+                           [&](const krellix::TournamentGame& game) { return game.outcome == outcome; });
+    };
+    if (any(krellix::TournamentGame::Outcome::LoadFailed))
+        return EXIT_LOAD_FAILED;
+    if (any(krellix::TournamentGame::Outcome::Failed))
+        return EXIT_RUN_FAILED;
+    return EXIT_PLAYED;
 }
 
 } // namespace
@@ -51,30 +180,5 @@ int main(int argc, char** argv)
         std::cout << runner::runnerUsage();
         return EXIT_PLAYED;
     }
-
-    krellix::GameSession session(0);
-    if (options.quiet)
-        session.setLog(nullptr);
-    try {
-        session.load(options.gameFile);
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << std::endl;
-        return EXIT_LOAD_FAILED;
-    }
-
-    runner::ProgressLine progress(stderr);
-    if (!options.quiet && isatty(STDERR_FILENO))
-        session.addListener(&progress);
-
-    interruptible = &session;
-    installInterruptHandler();
-    const krellix::GameResult result = session.playToEnd(options.maxTurns);
-    interruptible = nullptr;
-
-    runner::printResult(std::cout, result);
-    if (!result.error.empty())
-        return EXIT_RUN_FAILED;
-    if (interrupted && result.stopped)
-        return EXIT_INTERRUPTED;
-    return EXIT_PLAYED;
+    return options.isTournament() ? playTournament(options) : playGame(options);
 }

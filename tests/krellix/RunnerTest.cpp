@@ -1,9 +1,15 @@
 // krellix-run end to end: the executable is started from the project root, as
 // a user would, and its output and exit status are read back.
 
+#include "krellix/ReplayReader.h"
+
+#include "support/SnapshotLog.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+
+#include <ctime>
 
 #include <cstdlib>
 #include <fstream>
@@ -112,8 +118,14 @@ TEST(Runner, HelpExplainsTheCommandAndWherePathsAreResolved)
 {
     const Outcome outcome = runRunner("--help");
     EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(outcome.out.rfind("Usage: krellix-run GAME_FILE [--max-turns N] [--quiet]\n", 0), 0u) << outcome.out;
+    EXPECT_EQ(outcome.out.rfind("Usage: krellix-run GAME_FILE [--max-turns N] [--seed S] [--replay FILE] [--quiet]\n"
+                                "       krellix-run --games N [--jobs J] [--seed S] [--max-turns T] [--json] [--quiet] "
+                                "GAME_FILE...\n",
+                                0),
+              0u)
+        << outcome.out;
     EXPECT_NE(outcome.out.find("current working directory"), std::string::npos);
+    EXPECT_NE(outcome.out.find("draw (default 5000)"), std::string::npos) << outcome.out;
     EXPECT_EQ(outcome.err, "");
 }
 
@@ -131,7 +143,19 @@ TEST(Runner, BadCommandLinesAreRefusedWithTheirOwnExitStatus)
         {"examples/games/duel.txt --max-turns=-5", "--max-turns needs a positive whole number, not '-5'"},
         {"examples/games/duel.txt --max-turns 99999999999", "--max-turns is too large: 99999999999"},
         {"examples/games/duel.txt --quiet=yes", "--quiet takes no value"},
-        {"examples/games/duel.txt examples/games/battle4.txt", "only one game file can be played"},
+        {"examples/games/duel.txt examples/games/battle4.txt", "only one game file can be played without --games"},
+        {"examples/games/duel.txt --seed -1", "--seed needs a whole number from 0 to 4294967295, not '-1'"},
+        {"examples/games/duel.txt --seed 4294967296", "--seed is too large: 4294967296"},
+        {"examples/games/duel.txt --seed=", "--seed needs a whole number from 0 to 4294967295, not ''"},
+        {"examples/games/duel.txt --replay", "--replay needs a value"},
+        {"examples/games/duel.txt --replay=", "--replay needs a file name"},
+        {"examples/games/duel.txt --jobs 2", "--jobs needs --games"},
+        {"examples/games/duel.txt --json", "--json needs --games"},
+        {"examples/games/duel.txt --games 0", "--games needs a positive whole number, not '0'"},
+        {"examples/games/duel.txt --games 2 --jobs 257", "--jobs is too large: 257"},
+        {"examples/games/duel.txt --games 2 --replay game.krx", "--replay records a single game"},
+        {"--games 600000 examples/games/duel.txt examples/games/duel.txt", "too many games: 1200000"},
+        {"--games 2", "no game file given"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = runRunner(c.arguments);
@@ -202,12 +226,13 @@ TEST(Runner, ScriptTeamAgainstNativeTeam)
 TEST(Runner, TurnLimitEndsAGameNobodyCanWin)
 {
     const std::string path = writeTemporary("stalemate.txt", "team A bot team B bot rmap 10 10 0 1");
-    const Outcome outcome = runRunner(path + " --quiet --max-turns 7");
+    const Outcome outcome = runRunner(path + " --quiet --max-turns 7 --seed 0");
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "No winner after 7 turns (turn limit reached)\n"
                            "  A (team 0): 0 robots, 0 bases\n"
                            "  B (team 1): 0 robots, 0 bases\n"
-                           "  neutral: 1 base\n");
+                           "  neutral: 1 base\n"
+                           "Seed: 0\n");
 }
 
 TEST(Runner, InterruptedGameStillPrintsTheResult)
@@ -218,6 +243,145 @@ TEST(Runner, InterruptedGameStillPrintsTheResult)
     EXPECT_EQ(outcome.exitCode, 130) << outcome.err;
     EXPECT_EQ(outcome.out.rfind("No winner: stopped after ", 0), 0u) << outcome.out;
     EXPECT_EQ(teamLines(outcome.out).size(), 2u) << outcome.out;
+}
+
+// The seed is the last line of a single game's result.
+std::uint32_t seedOf(const std::string& out)
+{
+    static const std::regex pattern(R"((?:^|\n)Seed: (\d+)\n$)");
+    std::smatch match;
+    if (!std::regex_search(out, match, pattern))
+        throw std::runtime_error("no seed in: " + out);
+    return static_cast<std::uint32_t>(std::stoul(match[1]));
+}
+
+TEST(Runner, SameSeedPlaysTheSameGameAndTheClocksSeedIsReported)
+{
+    const Outcome first = runRunner("--quiet --seed 77 examples/games/battle4.txt --max-turns 400");
+    const Outcome second = runRunner("--quiet --seed 77 examples/games/battle4.txt --max-turns 400");
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(seedOf(first.out), 77u);
+    EXPECT_EQ(second.out, first.out);
+
+    const auto before = static_cast<std::uint32_t>(std::time(nullptr));
+    const Outcome byClock = runRunner("--quiet examples/games/duel.txt --max-turns 3");
+    const auto after = static_cast<std::uint32_t>(std::time(nullptr));
+    EXPECT_GE(seedOf(byClock.out), before);
+    EXPECT_LE(seedOf(byClock.out), after);
+}
+
+TEST(Runner, ReplayRecordsTheWholeGameAsTheEngineWouldPlayIt)
+{
+    const std::string replay = testing::TempDir() + "krellix-run-duel.krx";
+    const Outcome outcome = runRunner("--quiet --seed 5 --replay " + replay + " examples/games/duel.txt");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+
+    krellix::ReplayReader reader(replay);
+    EXPECT_EQ(reader.getMetadata().gameFile, "examples/games/duel.txt");
+    EXPECT_EQ(reader.getMetadata().seed, 5u);
+    EXPECT_EQ(reader.getMetadata().teams,
+              (std::vector<krellix::ReplayTeam>{{0, "Red", "bot"}, {1, "Blue", "smartbot"}}));
+    EXPECT_FALSE(reader.isTruncated());
+    const krellix::test::PlayedGame expected = krellix::test::playGame("examples/games/duel.txt", 5, 0);
+    EXPECT_EQ(reader.getInitState(), expected.init);
+    ASSERT_EQ(reader.getFrameCount(), static_cast<int>(expected.frames.size()));
+    for (int i = 0; i < reader.getFrameCount(); ++i)
+        ASSERT_EQ(reader.readFrame(i), expected.frames[static_cast<std::size_t>(i)]) << "frame " << i;
+    std::remove(replay.c_str());
+
+    const std::string nowhere = testing::TempDir() + "no-such-directory/game.krx";
+    const Outcome refused = runRunner("--quiet --replay " + nowhere + " examples/games/duel.txt");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "Failed to create replay file " + nowhere + "\n");
+    EXPECT_EQ(refused.out, "");
+}
+
+TEST(Runner, ReplayOfAKilledRunOpensUpToItsLastCompleteFrame)
+{
+    // A long battle: killed once its replay holds a few dozen frames.
+    const std::string replay = testing::TempDir() + "krellix-run-killed.krx";
+    std::remove(replay.c_str());
+    const Outcome outcome =
+        runShell("'" + RUNNER + "' --quiet --seed 101 --replay " + replay +
+                 " examples/games/battle4.txt & pid=$!; "
+                 "for i in $(seq 600); do [ $(stat -c %s " +
+                 replay + " 2>/dev/null || echo 0) -gt 60000 ] && break; sleep 0.05; done; kill -KILL $pid; wait $pid");
+    ASSERT_EQ(outcome.exitCode, 128 + SIGKILL) << "the game ended before it was killed: " << outcome.out;
+
+    krellix::ReplayReader reader(replay);
+    const int frames = reader.getFrameCount();
+    ASSERT_GE(frames, 10);
+    const krellix::test::PlayedGame expected = krellix::test::playGame("examples/games/battle4.txt", 101, frames);
+    EXPECT_EQ(reader.getInitState(), expected.init);
+    for (int i = 0; i < frames; ++i)
+        ASSERT_EQ(reader.readFrame(i), expected.frames[static_cast<std::size_t>(i)]) << "frame " << i;
+    std::remove(replay.c_str());
+}
+
+TEST(Runner, TournamentTablesAreTheSameWhateverTheNumberOfJobs)
+{
+    const std::string stalemate = writeTemporary("tournament-stalemate.txt", "team A bot team B bot rmap 10 10 0 1");
+    const std::string games = " --games 3 --seed 11 --max-turns 300 examples/games/duel.txt " + stalemate;
+    const Outcome one = runRunner("--jobs 1" + games);
+    const Outcome two = runRunner("--jobs 2" + games);
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(two.exitCode, 0) << two.err;
+    EXPECT_EQ(two.out, one.out);
+    EXPECT_EQ(one.err, "");
+    EXPECT_EQ(one.out.rfind("Tournament: 3 games of each description, seeds 11 to 13, at most 300 turns a game\n", 0),
+              0u)
+        << one.out;
+    // The stalemate's three games are draws at the turn limit.
+    EXPECT_NE(one.out.find("\n" + stalemate +
+                           "\n  Team    Wins\n  A          0\n  B          0\n  Draws      3\n"
+                           "  Average turns: 300.0\n  Seed  Turns  Outcome\n    11    300  draw\n    12    300  draw\n"
+                           "    13    300  draw\n\n"),
+              std::string::npos)
+        << one.out;
+    EXPECT_NE(one.out.find("Replay a game with: krellix-run --seed SEED GAME_FILE\n"), std::string::npos);
+
+    const Outcome json = runRunner("--json --jobs 2" + games);
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("{\n  \"gamesPerDescription\": 3,\n  \"firstSeed\": 11,\n", 0), 0u) << json.out;
+    EXPECT_EQ(json.out.substr(json.out.size() - 4), "]\n}\n");
+}
+
+TEST(Runner, TournamentKeepsRobotPrintsOffTheReportAndReportsFailures)
+{
+    const std::string script =
+        writeTemporary("chatter.as", "void execute(RobotController &inout c) { print(\"chatter\"); }");
+    const std::string description =
+        writeTemporary("tournament-chatter.txt",
+                       "config examples/configs/standard.cfg team Talker " + script + " team B bot rmap 12 8 2 0");
+    const Outcome outcome =
+        runRunner("--games 2 --jobs 2 --seed 3 --max-turns 40 --json " + description + " tests/data/games/nothing.txt");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.out.find("chatter\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("chatter\n"), std::string::npos);
+    EXPECT_EQ(outcome.out.front(), '{');
+    EXPECT_NE(outcome.out.find("{\"seed\": 4, \"outcome\": \"not loaded\", \"error\": \"Failed to open game file "
+                               "tests/data/games/nothing.txt\"}"),
+              std::string::npos)
+        << outcome.out;
+}
+
+TEST(Runner, InterruptedTournamentStillPrintsItsTable)
+{
+    const std::string path = writeTemporary("endless-tournament.txt", "team A bot team B bot rmap 10 10 0 1");
+    const Outcome outcome = runShell("'" + RUNNER + "' --games 4 --jobs 2 --max-turns 2000000000 " + path +
+                                     " & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid");
+    EXPECT_EQ(outcome.exitCode, 130) << outcome.err;
+    EXPECT_NE(outcome.out.find("\nInterrupted: games in progress were stopped and the rest not played\n"),
+              std::string::npos)
+        << outcome.out;
+    const auto count = [&](const std::string& what) {
+        std::size_t found = 0;
+        for (std::size_t at = outcome.out.find(what); at != std::string::npos; at = outcome.out.find(what, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count("  stopped\n"), 2u) << outcome.out;
+    EXPECT_EQ(count("  not played\n"), 2u) << outcome.out;
 }
 
 } // namespace

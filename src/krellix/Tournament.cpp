@@ -1,0 +1,219 @@
+#include "krellix/Tournament.h"
+
+#include "krellix/GameSession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+
+namespace krellix {
+
+namespace {
+// How often the calling thread reports progress and passes a stop request on.
+constexpr std::chrono::milliseconds POLL_INTERVAL(100);
+} // namespace
+
+bool TournamentGame::operator==(const TournamentGame& other) const
+{
+    const auto sameTeams = [](const GameResult& a, const GameResult& b) {
+        if (a.teams.size() != b.teams.size())
+            return false;
+        for (std::size_t i = 0; i < a.teams.size(); ++i)
+            if (a.teams[i].id != b.teams[i].id || a.teams[i].name != b.teams[i].name ||
+                a.teams[i].robots != b.teams[i].robots || a.teams[i].bases != b.teams[i].bases)
+                return false;
+        return true;
+    };
+    return gameFile == other.gameFile && seed == other.seed && outcome == other.outcome && error == other.error &&
+           result.winnerId == other.result.winnerId && result.winnerName == other.result.winnerName &&
+           result.turns == other.result.turns && result.turnLimitReached == other.result.turnLimitReached &&
+           result.stopped == other.result.stopped && result.error == other.result.error &&
+           result.neutralBases == other.result.neutralBases && result.seed == other.result.seed &&
+           sameTeams(result, other.result);
+}
+
+Tournament::Tournament(TournamentSettings value) : settings(std::move(value))
+{
+    if (settings.gamesPerFile < 1)
+        throw std::invalid_argument("a tournament needs at least one game per description");
+    if (settings.jobs < 1)
+        throw std::invalid_argument("a tournament needs at least one job");
+    if (settings.maxTurns < 0)
+        throw std::invalid_argument("a turn limit cannot be negative");
+}
+
+int Tournament::getGameCount() const
+{
+    return static_cast<int>(settings.gameFiles.size()) * settings.gamesPerFile;
+}
+
+std::vector<TournamentGame> Tournament::run(const std::function<void(int, int)>& progress)
+{
+    games.clear();
+    for (const std::string& gameFile : settings.gameFiles)
+        for (int i = 0; i < settings.gamesPerFile; ++i) {
+            TournamentGame game;
+            game.gameFile = gameFile;
+            game.seed = settings.firstSeed + static_cast<std::uint32_t>(i);
+            games.push_back(std::move(game));
+        }
+    nextGame = 0;
+    finishedGames = 0;
+    const int total = static_cast<int>(games.size());
+
+    std::vector<std::thread> workers;
+    const int jobs = std::min(settings.jobs, std::max(total, 1));
+    workingJobs = jobs;
+    try {
+        for (int i = 0; i < jobs; ++i)
+            workers.emplace_back(&Tournament::playGames, this);
+    } catch (...) {
+        requestStop();
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            workingJobs -= jobs - static_cast<int>(workers.size());
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        throw;
+    }
+
+    std::unique_lock<std::mutex> guard(mutex);
+    for (;;) {
+        const bool allDone = changed.wait_for(guard, POLL_INTERVAL, [&] { return workingJobs == 0; });
+        // A stop requested from a signal handler reaches the sessions from here.
+        if (stopRequested.load())
+            for (GameSession* session : activeSessions)
+                session->requestStop();
+        if (progress) {
+            const int done = finishedGames;
+            guard.unlock();
+            progress(done, total);
+            guard.lock();
+        }
+        if (allDone)
+            break;
+    }
+    guard.unlock();
+    for (std::thread& worker : workers)
+        worker.join();
+    return games;
+}
+
+void Tournament::playGames()
+{
+    for (;;) {
+        std::size_t index = 0;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            if (stopRequested.load() || nextGame >= games.size()) {
+                --workingJobs;
+                changed.notify_all();
+                return;
+            }
+            index = nextGame++;
+        }
+        TournamentGame& game = games[index];
+        try {
+            playGame(game, static_cast<std::int32_t>(index));
+        } catch (const std::exception& error) {
+            game.outcome = TournamentGame::Outcome::Failed;
+            game.error = error.what();
+        }
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            ++finishedGames;
+        }
+        changed.notify_all();
+    }
+}
+
+void Tournament::playGame(TournamentGame& game, std::int32_t index)
+{
+    GameSession session(index);
+    session.setLog(nullptr);
+    session.setPlacementSeed(game.seed);
+    try {
+        session.load(game.gameFile);
+    } catch (const std::exception& error) {
+        game.outcome = TournamentGame::Outcome::LoadFailed;
+        game.error = error.what();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (stopRequested.load())
+            return;
+        activeSessions.push_back(&session);
+    }
+    try {
+        game.result = session.playToEnd(settings.maxTurns);
+    } catch (const std::exception& error) {
+        game.result.error = error.what();
+    }
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        activeSessions.erase(std::find(activeSessions.begin(), activeSessions.end(), &session));
+    }
+    if (!game.result.error.empty()) {
+        game.outcome = TournamentGame::Outcome::Failed;
+        game.error = game.result.error;
+    } else if (game.result.hasWinner()) {
+        game.outcome = TournamentGame::Outcome::Won;
+    } else if (game.result.turnLimitReached) {
+        game.outcome = TournamentGame::Outcome::Draw;
+    } else {
+        game.outcome = TournamentGame::Outcome::Stopped;
+    }
+}
+
+std::vector<TournamentStanding> Tournament::summarize(const std::vector<TournamentGame>& games)
+{
+    std::vector<TournamentStanding> standings;
+    for (const TournamentGame& game : games) {
+        auto standing = std::find_if(standings.begin(), standings.end(),
+                                     [&](const TournamentStanding& s) { return s.gameFile == game.gameFile; });
+        if (standing == standings.end()) {
+            standings.emplace_back();
+            standing = standings.end() - 1;
+            standing->gameFile = game.gameFile;
+        }
+        standing->games.push_back(game);
+        for (const GameResult::TeamResult& team : game.result.teams) {
+            const bool known = std::any_of(standing->wins.begin(), standing->wins.end(),
+                                           [&](const std::pair<std::string, int>& w) { return w.first == team.name; });
+            if (!known)
+                standing->wins.emplace_back(team.name, 0);
+        }
+        switch (game.outcome) {
+        case TournamentGame::Outcome::Won:
+            for (auto& wins : standing->wins)
+                if (wins.first == game.result.winnerName)
+                    ++wins.second;
+            break;
+        case TournamentGame::Outcome::Draw:
+            ++standing->draws;
+            break;
+        case TournamentGame::Outcome::Failed:
+        case TournamentGame::Outcome::LoadFailed:
+            ++standing->failed;
+            break;
+        case TournamentGame::Outcome::NotPlayed:
+        case TournamentGame::Outcome::Stopped:
+            break;
+        }
+        if (game.outcome == TournamentGame::Outcome::Won || game.outcome == TournamentGame::Outcome::Draw) {
+            // Summed first, divided at the end.
+            standing->averageTurns += game.result.turns;
+            ++standing->finished;
+        }
+    }
+    for (TournamentStanding& standing : standings)
+        if (standing.finished > 0)
+            standing.averageTurns /= standing.finished;
+    return standings;
+}
+
+} // namespace krellix
