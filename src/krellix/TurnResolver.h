@@ -38,8 +38,15 @@ private:
     void resolveShots();
     void deliverMessages();
     void resolveMoves();
-    // The same phases through the map's own lookups, for maps too sparse for the grid.
     void perceive(std::size_t order);
+    struct Transmission {
+        GameRobot* sender;
+        std::size_t offset;
+        std::size_t firstReceiver;
+        std::size_t receiverCount;
+    };
+    void findReceivers(Transmission& transmission, std::size_t& receiverCount);
+    // The same phases through the map's own lookups, for maps too sparse for the grid.
     void perceiveThroughMap();
     void deliverMessagesThroughMap();
     void resolveMovesThroughMap();
@@ -56,14 +63,8 @@ private:
     std::vector<GameCell*> cellsInRange;
     std::vector<GameBase*> contestedBases;
     std::vector<GameRobot*> doomedRobots;
-    struct Transmission {
-        GameRobot* sender;
-        std::size_t offset;
-        std::size_t firstReceiver;
-        std::size_t receiverCount;
-    };
-    void findReceivers(Transmission& transmission, std::size_t& receiverCount);
     std::vector<Transmission> transmissions;
+    // Receivers as positions in the robot list, each transmission's one after another.
     std::vector<std::uint32_t> receivers;
     std::vector<std::uint32_t> messageCounts;
     std::vector<std::uint32_t> inboxEnds;
