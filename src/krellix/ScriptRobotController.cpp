@@ -32,7 +32,8 @@ ScriptRobotController::ScriptRobotController(GameRobot* robot, GameMap* map)
 
 ScriptRobotController::ScriptRobotController(GameRobot* robot, GameMap* map, ScriptViewArena* lentArena,
                                              const OccupancyGrid* grid, const SeenRobot* seen)
-    : ScriptRobot(robot, robot), map(map), grid(grid), seen(seen), arena(lentArena ? lentArena : &ownArena)
+    : ScriptRobot(robot, robot), map(map), grid(grid), seen(seen), ownTeamCode(OccupancyGrid::teamCode(*robot)),
+      arena(lentArena ? lentArena : &ownArena)
 {
     arena->release();
     arena->robotsInView.assign(static_cast<std::size_t>(robot->getNumOfRobotsInView()), nullptr);
@@ -80,9 +81,8 @@ Base* ScriptRobotController::getBaseInView(int index) const
     if (!seen)
         return arena->robotsInView[position] = arena->create<ScriptRobot>(other, robot);
     const SeenRobot& where = seen[position];
-    const std::int32_t ownCode = OccupancyGrid::teamCode(*robot);
     // Codes from 2 on stand for teams; robots without a team are nobody's enemy.
-    const bool enemy = ownCode >= 2 && where.teamCode >= 2 && ownCode != where.teamCode;
+    const bool enemy = ownTeamCode >= 2 && where.teamCode >= 2 && ownTeamCode != where.teamCode;
     return arena->robotsInView[position] =
                arena->create<ScriptRobot>(other, robot, robot->getCoord().distanceTo(where.coord), enemy);
 }

@@ -68,6 +68,7 @@ private:
     GameMap* map;
     const OccupancyGrid* grid;
     const SeenRobot* seen;
+    std::int32_t ownTeamCode;
     ScriptViewArena ownArena;
     ScriptViewArena* arena;
 };
