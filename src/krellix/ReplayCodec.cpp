@@ -61,6 +61,15 @@ public:
         return static_cast<std::int64_t>(raw >> 1) ^ -static_cast<std::int64_t>(raw & 1);
     }
 
+    // The difference of two 32-bit values; anything larger would overflow the sum it is added to.
+    std::int64_t difference()
+    {
+        const std::int64_t value = signedNumber();
+        if (value < -MAX_DIFFERENCE || value > MAX_DIFFERENCE)
+            fail("difference out of range");
+        return value;
+    }
+
     std::int32_t int32()
     {
         const std::int64_t value = signedNumber();
@@ -96,6 +105,8 @@ public:
     [[noreturn]] static void fail(const std::string& what) { throw std::runtime_error(what); }
 
 private:
+    static constexpr std::int64_t MAX_DIFFERENCE = 0xffffffffLL;
+
     std::size_t remaining() const { return bytes.size() - position; }
 
     const std::vector<std::uint8_t>& bytes;
@@ -110,8 +121,7 @@ constexpr std::uint64_t NEW_OBJECT = 1u << 16;
 using RobotFields = std::array<std::int32_t, ROBOT_FIELD_COUNT>;
 using BaseFields = std::array<std::int32_t, BASE_FIELD_COUNT>;
 
-template <std::size_t N>
-void putActiveFields(const ActiveGameObjectState& state, std::array<std::int32_t, N>& f)
+template <std::size_t N> void putActiveFields(const ActiveGameObjectState& state, std::array<std::int32_t, N>& f)
 {
     f[0] = state.teamId;
     f[1] = state.hitpoints;
@@ -123,8 +133,7 @@ void putActiveFields(const ActiveGameObjectState& state, std::array<std::int32_t
     f[7] = state.maxCooldown;
 }
 
-template <std::size_t N>
-void takeActiveFields(const std::array<std::int32_t, N>& f, ActiveGameObjectState& state)
+template <std::size_t N> void takeActiveFields(const std::array<std::int32_t, N>& f, ActiveGameObjectState& state)
 {
     state.teamId = f[0];
     state.hitpoints = f[1];
@@ -213,8 +222,7 @@ void encodeObjects(ByteWriter& out, const std::vector<State>& objects, const std
     }
 }
 
-template <typename State>
-std::vector<State> decodeObjects(ByteReader& in, const std::vector<State>* previous)
+template <typename State> std::vector<State> decodeObjects(ByteReader& in, const std::vector<State>* previous)
 {
     std::unordered_map<std::int32_t, const State*> before;
     if (previous)
@@ -224,7 +232,7 @@ std::vector<State> decodeObjects(ByteReader& in, const std::vector<State>* previ
     std::vector<State> objects(in.count(2));
     std::int64_t lastId = -1;
     for (State& state : objects) {
-        const std::int64_t id = lastId + in.signedNumber();
+        const std::int64_t id = lastId + in.difference();
         if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max())
             ByteReader::fail("object id out of range");
         lastId = id;
@@ -244,7 +252,7 @@ std::vector<State> decodeObjects(ByteReader& in, const std::vector<State>* previ
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (!(mask & (1u << i)))
                 continue;
-            const std::int64_t value = static_cast<std::int64_t>(fields[i]) + in.signedNumber();
+            const std::int64_t value = static_cast<std::int64_t>(fields[i]) + in.difference();
             if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
                 ByteReader::fail("field out of range");
             fields[i] = static_cast<std::int32_t>(value);
@@ -319,8 +327,8 @@ GameInitState decodeInitState(const std::vector<std::uint8_t>& bytes)
     std::int64_t x = 0;
     std::int64_t y = 0;
     for (Coord& cell : state.cells) {
-        x += in.signedNumber();
-        y += in.signedNumber();
+        x += in.difference();
+        y += in.difference();
         if (x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max() ||
             y < std::numeric_limits<std::int32_t>::min() || y > std::numeric_limits<std::int32_t>::max())
             ByteReader::fail("cell out of range");

@@ -254,4 +254,36 @@ TEST(ReplayCodec, ImplausibleSizesAreRefusedBeforeAllocating)
     EXPECT_THROW(ReplayCodec::decodeFrame(liar, nullptr), std::runtime_error);
 }
 
+TEST(ReplayCodec, DifferencesBeyondAnyTwo32BitValuesAreRefused)
+{
+    // The zigzag form of the most negative 64-bit number.
+    const std::vector<std::uint8_t> hugest = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01};
+    const auto with = [&](std::vector<std::uint8_t> bytes) {
+        bytes.insert(bytes.end(), hugest.begin(), hugest.end());
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool isInit;
+    } cases[] = {
+        {"cell column", with({1}), true},
+        {"cell row", with({1, 0}), true},
+        {"robot id", with({0, 1}), false},
+        // Robot 0, new, with its team id changed.
+        {"robot field", with({0, 1, 2, 0x81, 0x80, 0x04}), false},
+    };
+    for (const auto& c : cases) {
+        try {
+            if (c.isInit)
+                ReplayCodec::decodeInitState(c.bytes);
+            else
+                ReplayCodec::decodeFrame(c.bytes, nullptr);
+            ADD_FAILURE() << c.name << " was accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "difference out of range") << c.name;
+        }
+    }
+}
+
 } // namespace
