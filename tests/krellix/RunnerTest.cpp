@@ -380,8 +380,9 @@ TEST(Runner, InterruptedTournamentStillPrintsItsTable)
             ++found;
         return found;
     };
-    EXPECT_EQ(count("  stopped\n"), 2u) << outcome.out;
-    EXPECT_EQ(count("  not played\n"), 2u) << outcome.out;
+    // At most one game per job was under way; the others never started.
+    EXPECT_EQ(count("  stopped\n") + count("  not played\n"), 4u) << outcome.out;
+    EXPECT_GE(count("  not played\n"), 2u) << outcome.out;
 }
 
 } // namespace
