@@ -13,16 +13,11 @@ void execute(RobotController& c)
             Coord at = here.plus(Coord(dx, dy));
             if (!c.cellExists(at) || at.distanceTo(here) == 0)
                 continue;
-            // Held in a handle first: handing the returned reference straight
-            // to insertLast skips the cast to Object on this engine version.
             Cell@ cell = c.getCell(at);
-            Object@ object = null;
             if (cell.isRobotHere())
-                @object = cell.getRobot();
+                found.insertLast(cell.getRobot());
             else if (cell.isBaseHere())
-                @object = cell.getBase();
-            if (object !is null)
-                found.insertLast(object);
+                found.insertLast(cell.getBase());
         }
     }
 

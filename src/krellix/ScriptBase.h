@@ -8,9 +8,9 @@ namespace krellix {
 
 // A base as the observer sees it. A view arena reuses the memory of base views
 // without destroying them, so they must own nothing.
-class ScriptBase : public ScriptObject, public virtual Base {
+class ScriptBase : public ScriptObject<Base> {
 public:
-    ScriptBase(GameBase* base, GameRobot* observer) : ScriptObject(base, observer), base(base) {}
+    ScriptBase(GameBase* base, GameRobot* observer) : ScriptObject<Base>(base, observer), base(base) {}
 
     bool isActive() const override;
     int getConstructionCooldown() const override;

@@ -5,55 +5,68 @@
 
 namespace krellix {
 
-Coord ScriptObject::getCoord() const
+template <typename Interface>
+Coord ScriptObject<Interface>::getCoord() const
 {
     return object->getCoord();
 }
 
-int ScriptObject::getTeamId() const
+template <typename Interface>
+int ScriptObject<Interface>::getTeamId() const
 {
     const Team* team = object->getTeam();
     return team ? team->getId() : -1;
 }
 
-bool ScriptObject::isEnemy() const
+template <typename Interface>
+bool ScriptObject<Interface>::isEnemy() const
 {
     return enemy;
 }
 
-bool ScriptObject::isNeutral() const
+template <typename Interface>
+bool ScriptObject<Interface>::isNeutral() const
 {
     return !object->hasTeam();
 }
 
-int ScriptObject::getDistanceTo() const
+template <typename Interface>
+int ScriptObject<Interface>::getDistanceTo() const
 {
     return distance;
 }
 
-bool ScriptObject::isInViewRange() const
+template <typename Interface>
+bool ScriptObject<Interface>::isInViewRange() const
 {
     return getDistanceTo() <= observer->getViewDistance();
 }
 
-bool ScriptObject::isInShootRange() const
+template <typename Interface>
+bool ScriptObject<Interface>::isInShootRange() const
 {
     return getDistanceTo() <= observer->getShootDistance();
 }
 
-bool ScriptObject::isInTransmitRange() const
+template <typename Interface>
+bool ScriptObject<Interface>::isInTransmitRange() const
 {
     return getDistanceTo() <= observer->getTransmitDistance();
 }
 
-int ScriptObject::getHitpoints() const
+template <typename Interface>
+int ScriptObject<Interface>::getHitpoints() const
 {
     return object->getHitpoints();
 }
 
-int ScriptObject::getMaxHitpoints() const
+template <typename Interface>
+int ScriptObject<Interface>::getMaxHitpoints() const
 {
     return object->getMaxHitpoints();
 }
+
+template class ScriptObject<Robot>;
+template class ScriptObject<Base>;
 
 } // namespace krellix

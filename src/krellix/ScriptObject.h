@@ -1,14 +1,21 @@
 #pragma once
 
+#include "krellix/Base.h"
 #include "krellix/GameRobot.h"
-#include "krellix/Object.h"
+#include "krellix/Robot.h"
 
 namespace krellix {
 
 // A robot or base as one robot, the observer, sees it during one turn. The
 // distance and the enmity are taken once: nothing moves and no team changes
 // while programs run.
-class ScriptObject : public virtual Object {
+//
+// It derives from the view's own interface (Robot or Base), not from Object:
+// then the interface and its Object part sit at the view's own address, one
+// virtual table carries every operation in slot order, and a view handed over
+// as an Object without a conversion (as scripts sometimes do) still works.
+template <typename Interface>
+class ScriptObject : public virtual Interface {
 public:
     // Inline: a busy turn builds tens of thousands of views.
     ScriptObject(ActiveGameObject* object, GameRobot* observer)
@@ -43,5 +50,8 @@ protected:
     int distance;
     bool enemy;
 };
+
+extern template class ScriptObject<Robot>;
+extern template class ScriptObject<Base>;
 
 } // namespace krellix

@@ -10,12 +10,12 @@ class GameRobot;
 // A robot as the observer sees it; a robot controller is also the view of its own robot.
 // A view arena reuses the memory of robot views without destroying them, so
 // they must own nothing.
-class ScriptRobot : public ScriptObject, public virtual Robot {
+class ScriptRobot : public ScriptObject<Robot> {
 public:
-    ScriptRobot(GameRobot* robot, GameRobot* observer) : ScriptObject(robot, observer), robot(robot) {}
+    ScriptRobot(GameRobot* robot, GameRobot* observer) : ScriptObject<Robot>(robot, observer), robot(robot) {}
     // See ScriptObject.
     ScriptRobot(GameRobot* robot, GameRobot* observer, int distance, bool enemy)
-        : ScriptObject(robot, observer, distance, enemy), robot(robot)
+        : ScriptObject<Robot>(robot, observer, distance, enemy), robot(robot)
     {
     }
 

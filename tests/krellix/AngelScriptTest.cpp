@@ -165,6 +165,32 @@ TEST(AngelScript, CastsAreCheckedDownwardsAndFreeUpwards)
     EXPECT_EQ(memorySlots(board.robot('A'), 0, 10), std::vector<int>(10, 1));
 }
 
+// The engine hands a returned view to a const Object@ &in parameter without
+// the registered conversion, so each view must be an Object at its own address.
+TEST(AngelScript, ViewsPassedStraightToObjectParametersAnswerAsObjects)
+{
+    krellix::RobotConfig upper;
+    upper.setHitpoints(4);
+    krellix::RobotConfig lower;
+    lower.setHitpoints(7);
+    lower.setShootDistance(6);
+    Board board(R"(
+        A b * .
+    )",
+                upper, lower);
+    const int baseHitpoints = board.baseAt(Board::at(0, 2))->getHitpoints();
+    krellix::AngelScript script(SCRIPTS + "views_as_objects.as");
+    testing::internal::CaptureStderr();
+    playTurn(board, script);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    const int enemy = 1000 + 7 * 10 + 1;
+    const int base = 2000 + baseHitpoints * 10;
+    const int self = 4 * 10;
+    EXPECT_EQ(memorySlots(board.robot('A'), 0, 10),
+              (std::vector<int>{enemy, base, enemy, base, self, enemy, base, 1, 1, 6}));
+}
+
 TEST(AngelScript, ScriptsThatBreakTheRulesDoNotCompile)
 {
     struct Case {

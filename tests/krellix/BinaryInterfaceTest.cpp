@@ -1,9 +1,9 @@
 // Calls the program-facing objects the way a robot library compiled elsewhere
 // does: through the slot numbers of their virtual tables, with the object
 // pointer as the first argument, so that a reordered declaration fails here.
-// As in such a library, the operations of Object are called on the Object
-// part of a view; those of Robot and Base on the Robot or Base part. The
-// controller keeps all forty slots in the one table at its start.
+// A library may call the operations of Object on the Object part of a view
+// or, by their slot numbers, on its Robot or Base part: each view keeps every
+// slot of its interface in the one table at its start, as the controller does.
 
 #include "krellix/ScriptBase.h"
 #include "krellix/ScriptCell.h"
@@ -14,6 +14,9 @@
 #include "support/Board.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
 
 using namespace krellix;
 using krellix::test::Board;
@@ -115,6 +118,120 @@ TEST(BinaryInterfaceTest, ObjectAndRobotSlots)
     EXPECT_TRUE(callSlot<bool>(static_cast<const Robot*>(&friendly), Slots::canShoot));
     EXPECT_EQ(callSlot<int>(static_cast<const Robot*>(&enemy), Slots::getTransmitDistance), 10) << "the enemy's own";
     EXPECT_FALSE(callSlot<bool>(self, Slots::isEnemy));
+}
+
+// Every view kind, and the views a controller or a cell hands out.
+TEST(BinaryInterfaceTest, EveryInterfaceOfAViewSitsAtTheViewsAddress)
+{
+    Board board("A b 1 .");
+    GameRobot* observer = board.robot('A');
+    TurnResolver(&board.getWorld()).playTurn();
+
+    ScriptRobot robotView(board.robot('b'), observer);
+    ScriptBase baseView(board.baseAt(Board::at(0, 2)), observer);
+    ScriptRobotController controller(observer, &board.getMap());
+    ScriptViewArena arena;
+    ScriptRobotController lentArena(observer, &board.getMap(), &arena);
+    const ScriptCell robotCell(board.getMap().getCell(Board::at(0, 1)), observer);
+    const ScriptCell baseCell(board.getMap().getCell(Board::at(0, 2)), observer);
+
+    auto robotAddresses = [](const Robot* robot) {
+        return std::vector<const void*>{dynamic_cast<const void*>(robot), static_cast<const void*>(robot),
+                                        static_cast<const void*>(static_cast<const Object*>(robot))};
+    };
+    auto baseAddresses = [](const Base* base) {
+        return std::vector<const void*>{dynamic_cast<const void*>(base), static_cast<const void*>(base),
+                                        static_cast<const void*>(static_cast<const Object*>(base))};
+    };
+    const struct {
+        const char* name;
+        std::vector<const void*> addresses;
+    } views[] = {
+        {"robot view", robotAddresses(&robotView)},
+        {"base view", baseAddresses(&baseView)},
+        {"robot in view", robotAddresses(controller.getRobotInView(0))},
+        {"base in view", baseAddresses(controller.getBaseInView(0))},
+        {"robot in view, lent arena", robotAddresses(lentArena.getRobotInView(0))},
+        {"base in view, lent arena", baseAddresses(lentArena.getBaseInView(0))},
+        {"robot of a cell", robotAddresses(robotCell.getRobot())},
+        {"base of a cell", baseAddresses(baseCell.getBase())},
+        {"controller",
+         {static_cast<const void*>(&controller), static_cast<const void*>(static_cast<RobotController*>(&controller)),
+          static_cast<const void*>(static_cast<Robot*>(&controller)),
+          static_cast<const void*>(static_cast<Object*>(&controller))}},
+    };
+    for (const auto& view : views) {
+        ASSERT_NE(view.addresses[0], nullptr) << view.name;
+        for (const void* address : view.addresses)
+            EXPECT_EQ(address, view.addresses[0]) << view.name;
+    }
+}
+
+// Slots 2 to 11 reached through the Robot or Base part, as a library that
+// reads the table by slot number does, answer as the named operations do.
+TEST(BinaryInterfaceTest, RobotAndBaseTablesCarryTheObjectSlots)
+{
+    // b: enemy at 4 with distances of its own; *: neutral base at 5.
+    RobotConfig lower;
+    lower.setHitpoints(6);
+    lower.setWeaponCooldown(3);
+    lower.setViewDistance(11);
+    lower.setShootDistance(12);
+    lower.setTransmitDistance(13);
+    Board board("A . . . b *", observerConfig(), lower);
+    board.robot('b')->applyDamage(2);
+    TurnResolver(&board.getWorld()).playTurn();
+    ScriptRobotController controller(board.robot('A'), &board.getMap());
+
+    using RobotQuery = int (*)(const Robot*);
+    const struct {
+        int slot;
+        bool isBool;
+        RobotQuery query;
+    } robotSlots[] = {
+        {Slots::getTeamId, false, [](const Robot* r) { return r->getTeamId(); }},
+        {Slots::isEnemy, true, [](const Robot* r) { return int(r->isEnemy()); }},
+        {Slots::isNeutral, true, [](const Robot* r) { return int(r->isNeutral()); }},
+        {Slots::getDistanceTo, false, [](const Robot* r) { return r->getDistanceTo(); }},
+        {Slots::isInViewRange, true, [](const Robot* r) { return int(r->isInViewRange()); }},
+        {Slots::isInShootRange, true, [](const Robot* r) { return int(r->isInShootRange()); }},
+        {Slots::isInTransmitRange, true, [](const Robot* r) { return int(r->isInTransmitRange()); }},
+        {Slots::getHitpoints, false, [](const Robot* r) { return r->getHitpoints(); }},
+        {Slots::getMaxHitpoints, false, [](const Robot* r) { return r->getMaxHitpoints(); }},
+        {Slots::getWeaponCooldown, false, [](const Robot* r) { return r->getWeaponCooldown(); }},
+        {Slots::getMaxWeaponCooldown, false, [](const Robot* r) { return r->getMaxWeaponCooldown(); }},
+        {Slots::getViewDistance, false, [](const Robot* r) { return r->getViewDistance(); }},
+        {Slots::getShootDistance, false, [](const Robot* r) { return r->getShootDistance(); }},
+        {Slots::getTransmitDistance, false, [](const Robot* r) { return r->getTransmitDistance(); }},
+        {Slots::canShoot, true, [](const Robot* r) { return int(r->canShoot()); }},
+    };
+    const Robot* enemy = controller.getRobotInView(0);
+    for (const Robot* robot : {enemy, static_cast<const Robot*>(&controller)}) {
+        SCOPED_TRACE(robot == enemy ? "robot in view" : "controller");
+        EXPECT_EQ(callSlot<Coord>(robot, Slots::getCoord), robot->getCoord());
+        for (const auto& entry : robotSlots) {
+            const int answer = entry.isBool ? int(callSlot<bool>(robot, entry.slot)) : callSlot<int>(robot, entry.slot);
+            EXPECT_EQ(answer, entry.query(robot)) << "slot " << entry.slot;
+        }
+    }
+    // The enemy's answers, so that a slot that reached a neighbour would show.
+    const int enemyAnswers[] = {1, 1, 0, 4, 1, 1, 0, 4, 6, 0, 3, 11, 12, 13, 1};
+    for (std::size_t i = 0; i < std::size(robotSlots); ++i)
+        EXPECT_EQ(robotSlots[i].query(enemy), enemyAnswers[i]) << "slot " << robotSlots[i].slot;
+
+    const Base* base = controller.getBaseInView(0);
+    EXPECT_EQ(callSlot<Coord>(base, Slots::getCoord), Board::at(0, 5));
+    EXPECT_EQ(callSlot<int>(base, Slots::getTeamId), -1);
+    EXPECT_FALSE(callSlot<bool>(base, Slots::isEnemy));
+    EXPECT_TRUE(callSlot<bool>(base, Slots::isNeutral));
+    EXPECT_EQ(callSlot<int>(base, Slots::getDistanceTo), 5);
+    EXPECT_TRUE(callSlot<bool>(base, Slots::isInViewRange));
+    EXPECT_TRUE(callSlot<bool>(base, Slots::isInShootRange));
+    EXPECT_FALSE(callSlot<bool>(base, Slots::isInTransmitRange));
+    EXPECT_EQ(callSlot<int>(base, Slots::getHitpoints), base->getHitpoints());
+    EXPECT_EQ(callSlot<int>(base, Slots::getMaxHitpoints), base->getMaxHitpoints());
+    EXPECT_FALSE(callSlot<bool>(base, Slots::isActive));
+    EXPECT_EQ(callSlot<int>(base, Slots::getMaxConstructionCooldown), base->getMaxConstructionCooldown());
 }
 
 TEST(BinaryInterfaceTest, BaseSlots)
