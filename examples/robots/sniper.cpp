@@ -55,11 +55,13 @@ void patrol(RobotController* controller)
 
 } // namespace
 
+// The debug text tells the spectators which of its rules the robot follows.
 extern "C" void execute(krellix::RobotController* controller)
 {
     if (controller->canShoot()) {
         if (const Robot* target = weakestEnemyInShootRange(controller)) {
             controller->shootAt(target->getCoord());
+            controller->setDebugText("shoot the weakest enemy in range");
             return;
         }
     }
@@ -67,10 +69,13 @@ extern "C" void execute(krellix::RobotController* controller)
         if (target->isInShootRange()) {
             if (controller->canShoot())
                 controller->shootAt(target->getCoord());
+            controller->setDebugText(controller->canShoot() ? "shoot" : "wait for the weapon");
         } else {
             controller->moveTo(target->getCoord());
+            controller->setDebugText("close in");
         }
         return;
     }
     patrol(controller);
+    controller->setDebugText("patrol");
 }

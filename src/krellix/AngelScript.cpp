@@ -1,5 +1,6 @@
 #include "krellix/AngelScript.h"
 
+#include "krellix/ProgramWorkReport.h"
 #include "krellix/RunControl.h"
 #include "krellix/ScriptEngineHost.h"
 
@@ -162,6 +163,7 @@ void AngelScript::execute(RobotController* controller)
     }
 
     lastCallReport = watch.report;
+    reportProgramWork(watch.report.steps, watch.report.hitBudget);
     if (nested)
         context->Release();
 }

@@ -36,6 +36,23 @@ void GameRobot::setShootCoord(const Coord& target)
     shooting = canShootAt(target);
 }
 
+void GameRobot::setDebugText(std::string_view text)
+{
+    if (text.size() > MAX_DEBUG_TEXT_BYTES) {
+        // When the first byte dropped continues a UTF-8 sequence (10xxxxxx),
+        // the sequence's first byte is at most three bytes before it: cut
+        // there. Bytes that are not UTF-8 are cut where they fall.
+        const auto continues = [&text](std::size_t at) {
+            return (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80;
+        };
+        std::size_t cut = MAX_DEBUG_TEXT_BYTES;
+        while (cut > MAX_DEBUG_TEXT_BYTES - 3 && continues(cut))
+            --cut;
+        text = text.substr(0, continues(cut) ? MAX_DEBUG_TEXT_BYTES : cut);
+    }
+    debugText.assign(text.data(), text.size());
+}
+
 void GameRobot::clearView()
 {
     robotsInView.clear();

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "krellix/ActiveGameObject.h"
+#include "krellix/ProgramWorkReport.h"
 #include "krellix/ReceivedMessage.h"
 #include "krellix/RobotConfig.h"
 #include "krellix/ScriptMessage.h"
 
+#include <cstddef>
 #include <deque>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace krellix {
@@ -74,6 +78,22 @@ public:
     // Appends the own message to store as such a record.
     void appendOwnMessageTo(std::vector<std::int32_t>& store) const;
 
+    // What the robot's program reported about itself in this turn: a text
+    // of its own and the work its call took. Cleared before each call.
+    static constexpr std::size_t MAX_DEBUG_TEXT_BYTES = 256;
+    const std::string& getDebugText() const { return debugText; }
+    // Keeps at most MAX_DEBUG_TEXT_BYTES bytes, fewer where the cut would
+    // split a UTF-8 sequence.
+    void setDebugText(std::string_view text);
+    std::int32_t getWorkUsed() const { return work.workUsed; }
+    bool isBudgetExceeded() const { return work.budgetExceeded; }
+    void setWorkReport(const ProgramWorkReport& report) { work = report; }
+    void clearProgramReport()
+    {
+        debugText.clear();
+        work = ProgramWorkReport();
+    }
+
     // Subtracts the turn's damage, counts the weapon cooldown and clears the intents.
     void finishTurn();
 
@@ -93,6 +113,8 @@ private:
     mutable std::deque<ReceivedMessage> openedMessageStorage;
     std::vector<GameRobot*> robotsInView;
     std::vector<GameBase*> basesInView;
+    std::string debugText;
+    ProgramWorkReport work;
 };
 
 } // namespace krellix

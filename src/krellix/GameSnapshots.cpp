@@ -18,7 +18,8 @@ RobotState::RobotState(const GameRobot& robot)
     : ActiveGameObjectState(robot), moving(robot.isMoving()), shooting(robot.isShooting()),
       transmitting(robot.isTransmitting()), shootCoord(robot.getShootCoord()), moveCoord(robot.getMoveCoord()),
       viewDistance(robot.getViewDistance()), shootDistance(robot.getShootDistance()),
-      transmitDistance(robot.getTransmitDistance())
+      transmitDistance(robot.getTransmitDistance()), debugText(robot.getDebugText()), workUsed(robot.getWorkUsed()),
+      budgetExceeded(robot.isBudgetExceeded())
 {
 }
 

@@ -40,6 +40,15 @@ public:
     // Cells beyond the view distance do not exist for the program.
     virtual bool cellExists(const Coord& coord) const = 0;
     virtual Cell* getCell(const Coord& coord) const = 0;
+
+    // Added after getCell, so that libraries built against the headers
+    // before it keep working unchanged.
+
+    // A short text of the robot's own for this turn, shown to the people
+    // watching: its plan, what it saw. At most 256 bytes of a null-terminated
+    // text are kept (fewer where the cut would split a UTF-8 character); the
+    // text is cleared before the program runs again. Null clears it.
+    virtual void setDebugText(const char* text) = 0;
 };
 
 } // namespace krellix

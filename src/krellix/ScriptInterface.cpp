@@ -188,6 +188,13 @@ __attribute__((no_sanitize("alignment"))) void scriptPrint(::AngelScript::asIScr
     std::cout << *static_cast<const std::string*>(call->GetArgObject(0)) << std::endl;
 }
 
+// A string argument may be only four-byte aligned, as for print.
+__attribute__((no_sanitize("alignment"))) void scriptSetDebugText(::AngelScript::asIScriptGeneric* call)
+{
+    const auto* text = static_cast<const std::string*>(call->GetArgObject(0));
+    static_cast<RobotController*>(call->GetObject())->setDebugText(text->c_str());
+}
+
 void constructCoord(void* memory)
 {
     new (memory) Coord();
@@ -295,6 +302,8 @@ void registerScriptInterface(asIScriptEngine* engine)
     forward<RobotController, &RobotController::cellExists>(engine, controller,
                                                            "bool cellExists(const Coord &in) const");
     forward<RobotController, &RobotController::getCell>(engine, controller, "Cell& getCell(const Coord &in) const");
+    engine->RegisterObjectMethod(controller, "void setDebugText(const string &in)", asFUNCTION(scriptSetDebugText),
+                                 asCALL_GENERIC);
 }
 
 } // namespace krellix

@@ -7,8 +7,10 @@
 #include "krellix/ScriptCell.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace krellix {
 
@@ -221,6 +223,13 @@ Cell* ScriptRobotController::getCell(const Coord& coord) const
     Cell* view = arena->create<ScriptCell>(findCell(coord), robot, arena);
     cache.insert(entry, {coord, view});
     return view;
+}
+
+void ScriptRobotController::setDebugText(const char* text)
+{
+    // Reads no further than the robot keeps, and one byte more to tell where a cut falls.
+    robot->setDebugText(text ? std::string_view(text, strnlen(text, GameRobot::MAX_DEBUG_TEXT_BYTES + 1))
+                             : std::string_view());
 }
 
 } // namespace krellix

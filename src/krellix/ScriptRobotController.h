@@ -58,6 +58,7 @@ public:
     void cancelTransmit() override;
     bool cellExists(const Coord& coord) const override;
     Cell* getCell(const Coord& coord) const override;
+    void setDebugText(const char* text) override;
 
 private:
     Robot* makeRobotView(int index) const;

@@ -1,6 +1,7 @@
 #include "krellix/TurnResolver.h"
 
 #include "krellix/GameWorld.h"
+#include "krellix/ProgramWorkReport.h"
 #include "krellix/Script.h"
 #include "krellix/ScriptRobotController.h"
 
@@ -86,13 +87,16 @@ void TurnResolver::runPrograms()
         if (robot->isDead())
             continue;
         robot->clearIntents();
+        robot->clearProgramReport();
         const Team* team = robot->getTeam();
         Script* script = team ? team->getScript() : nullptr;
         if (!script)
             continue;
         ScriptRobotController controller(robot, map, &viewArena, gridUsable ? &grid : nullptr,
                                          gridUsable ? seenRobots.data() + seenStarts[order] : nullptr);
+        resetProgramWorkReport();
         script->execute(&controller);
+        robot->setWorkReport(takeProgramWorkReport());
     }
 }
 

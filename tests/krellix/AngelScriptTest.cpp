@@ -1,4 +1,5 @@
 #include "krellix/AngelScript.h"
+#include "krellix/GameState.h"
 #include "krellix/Random.h"
 #include "krellix/RunControl.h"
 #include "krellix/ScriptEngineHost.h"
@@ -330,6 +331,94 @@ TEST(AngelScript, BudgetReportOfACutCall)
     EXPECT_TRUE(krellix::AngelScript::lastCallHitBudget());
     EXPECT_EQ(krellix::AngelScript::getLastStepCount(), 5000);
     EXPECT_FALSE(krellix::AngelScript::getLastCallReport().timedOut);
+}
+
+TEST(AngelScript, DebugTextReachesTheTurnsSnapshotAndLastsOneTurn)
+{
+    Board board(R"(
+        . A .
+    )");
+    krellix::AngelScript script(SCRIPTS + "debug_text.as");
+    board.setProgram(0, [&script](krellix::RobotController* c) { script.execute(c); });
+    krellix::TurnResolver resolver(&board.getWorld());
+    std::vector<std::string> texts;
+    for (int turn = 0; turn < 3; ++turn) {
+        resolver.playTurn();
+        texts.push_back(krellix::GameState(board.getWorld(), turn).getRobots().at(0).getDebugText());
+        resolver.endTurn();
+    }
+    std::string abc;
+    while (abc.size() < 256)
+        abc += "abc";
+    abc.resize(256);
+    EXPECT_EQ(texts, (std::vector<std::string>{"first turn at column 1", abc, ""}));
+}
+
+// A step: the call's start, each script function call (execute included)
+// and each round of a loop; the game's operations cost none.
+TEST(AngelScript, WorkUsedCountsStepsAndReachesTheSnapshot)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        int steps;
+    };
+    const Case cases[] = {
+        {"nothing", "", 2},
+        {"operations of the game", "c.getCoord(); c.canShoot(); c.getMemory().write(0, c.getNumOfRobotsInView());", 2},
+        {"one call", "f();", 3},
+        {"a call that calls", "g();", 4},
+        {"recursion", "h(3);", 6},
+        {"ten rounds", "for (int i = 0; i < 10; i++) {}", 12},
+        {"ten rounds of a call", "int i = 0; while (i < 10) { f(); i++; }", 22},
+        {"nested loops", "for (int i = 0; i < 10; i++) for (int j = 0; j < 10; j++) {}", 112},
+    };
+    for (const Case& work : cases) {
+        SCOPED_TRACE(work.name);
+        ScratchScript file("work", std::string("void f() {}\nvoid g() { f(); }\nvoid h(int n) { if (n > 0) h(n - 1); }\n"
+                                               "void execute(RobotController& c) { ") +
+                                       work.body + " }\n");
+        krellix::AngelScript script(file.path);
+        Board board(R"(
+            A . .
+        )");
+        playTurn(board, script);
+        const krellix::RobotState state = krellix::GameState(board.getWorld(), 0).getRobots().at(0);
+        EXPECT_EQ(state.getWorkUsed(), work.steps);
+        EXPECT_FALSE(state.isBudgetExceeded());
+    }
+}
+
+TEST(AngelScript, ScriptOverItsBudgetIsMarkedInThatTurnOnly)
+{
+    LimitsGuard limits;
+    ScriptEngineHost::setStepBudget(5000);
+    Board board(R"(
+        A . . . . b .
+    )");
+    krellix::AngelScript looping(SCRIPTS + "endless_loop.as");
+    krellix::AngelScript walking(SCRIPTS + "walk_east.as");
+    krellix::TurnResolver resolver(&board.getWorld());
+    testing::internal::CaptureStderr();
+    playTurn(board, looping, &walking);
+    testing::internal::GetCapturedStderr();
+    const krellix::GameState cut(board.getWorld(), 0);
+    resolver.endTurn();
+
+    // Then team 0 plays a program that counts no work.
+    board.setProgram(0, [](krellix::RobotController* c) { c->moveAt(krellix::DIR_W); });
+    resolver.playTurn();
+    const krellix::GameState next(board.getWorld(), 1);
+
+    const krellix::RobotState& looper = cut.getRobots().at(0);
+    const krellix::RobotState& walker = cut.getRobots().at(1);
+    EXPECT_TRUE(looper.isBudgetExceeded());
+    EXPECT_EQ(looper.getWorkUsed(), 5000);
+    EXPECT_FALSE(walker.isBudgetExceeded());
+    EXPECT_EQ(walker.getWorkUsed(), 2);
+    EXPECT_FALSE(next.getRobots().at(0).isBudgetExceeded());
+    EXPECT_EQ(next.getRobots().at(0).getWorkUsed(), -1) << "nothing left over from the script run before";
+    EXPECT_EQ(next.getRobots().at(1).getWorkUsed(), 2);
 }
 
 TEST(AngelScript, WallClockLimitCatchesWhatTheBudgetLetsThrough)

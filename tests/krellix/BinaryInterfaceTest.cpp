@@ -47,7 +47,7 @@ struct Slots {
     enum Controller { getNumOfRobotsInView = 18, getNumOfBasesInView, getRobotInView, getBaseInView,
                       getNumOfMessages, getMessage, getOwnMessage, getMemory, isShooting, isMoving, isTransmitting,
                       canMoveAt, canShootAt, moveAt, moveTo, shootAt, transmit, cancelMove, cancelShoot,
-                      cancelTransmit, cellExists, getCell };
+                      cancelTransmit, cellExists, getCell, setDebugText };
     enum Cell { cellGetCoord = 2, isEmpty, isRobotHere, isBaseHere, getRobot, getBase };
     enum Message { getSize = 2, write, read, clear, copy };
 };
@@ -319,6 +319,12 @@ TEST(BinaryInterfaceTest, ControllerSlots)
     callSlot<void>(self, Slots::moveTo, ref(westTarget));
     EXPECT_TRUE(robot->isMoving());
     EXPECT_EQ(robot->getMoveCoord(), Board::at(0, 0));
+
+    static_assert(Slots::setDebugText == 40, "the one slot appended after getCell");
+    callSlot<void>(self, Slots::setDebugText, "to the base");
+    EXPECT_EQ(robot->getDebugText(), "to the base");
+    callSlot<void>(self, Slots::setDebugText, static_cast<const char*>(nullptr));
+    EXPECT_EQ(robot->getDebugText(), "");
 }
 
 TEST(BinaryInterfaceTest, CellSlots)

@@ -57,6 +57,17 @@ private:
     int turn = 0;
 };
 
+// The state without what the program reported about its own work, which
+// only a script measures.
+GameState withoutWorkReports(GameState state)
+{
+    for (krellix::RobotState& robot : state.robots) {
+        robot.workUsed = -1;
+        robot.budgetExceeded = false;
+    }
+    return state;
+}
+
 TEST(ExampleRobots, SmartbotScriptPlaysExactlyLikeTheBuiltIn)
 {
     krellix::LocalScript builtin(krellix::smartbot);
@@ -70,8 +81,12 @@ TEST(ExampleRobots, SmartbotScriptPlaysExactlyLikeTheBuiltIn)
     for (int turn = 0; turn < turns; ++turn)
         expected.push_back(native.playTurn());
     Battle scripted(24, 24, std::vector<Script*>(4, script), 2, 2);
-    for (int turn = 0; turn < turns; ++turn)
-        ASSERT_TRUE(scripted.playTurn() == expected[turn]) << "games part at turn " << turn;
+    for (int turn = 0; turn < turns; ++turn) {
+        const GameState state = scripted.playTurn();
+        ASSERT_TRUE(withoutWorkReports(state) == expected[turn]) << "games part at turn " << turn;
+        for (const krellix::RobotState& robot : state.getRobots())
+            ASSERT_GT(robot.getWorkUsed(), 0) << "turn " << turn;
+    }
 
     int shots = 0;
     int losses = 0;
@@ -91,7 +106,8 @@ TEST(ExampleRobots, SmartbotScriptPlaysExactlyLikeTheBuiltIn)
 TEST(ExampleRobots, EachExamplePlaysABattleWithoutComplaint)
 {
     const std::vector<std::string> examples = {EXAMPLES + "smartbot.as", EXAMPLES + "messenger.as",
-                                               EXAMPLES + "patrol.as", EXAMPLES + "scanner.as", SNIPER};
+                                               EXAMPLES + "patrol.as", EXAMPLES + "scanner.as",
+                                               EXAMPLES + "debugtext.as", SNIPER};
     for (const std::string& program : examples) {
         SCOPED_TRACE(program);
         krellix::ScriptRegistry registry;
@@ -202,6 +218,54 @@ TEST(ExampleRobots, ScannerFindsTargetsThroughCellsAndCasts)
                                                   : board.robot(scan.target)->getCoord();
         EXPECT_EQ(board.robot('A')->getShootCoord(), expected);
     }
+}
+
+TEST(ExampleRobots, DebugTextTellsThePlanAndTheSurveyTakesMoreWork)
+{
+    // b stands in A's shoot range; the lower team does nothing.
+    Board board(R"(
+        A . b
+         . . .
+    )");
+    krellix::AngelScript example(EXAMPLES + "debugtext.as");
+    runScript(board, 0, example);
+    krellix::TurnResolver turns(&board.getWorld());
+    std::vector<krellix::RobotState> seen;
+    for (int turn = 0; turn < 3; ++turn) {
+        turns.playTurn();
+        seen.push_back(GameState(board.getWorld(), turn).getRobots().at(0));
+        turns.endTurn();
+    }
+
+    EXPECT_EQ(seen[0].getDebugText(), "survey: 4 empty, 1 enemies; shoot the robot at (2, 0), 5 hp left");
+    EXPECT_EQ(seen[1].getDebugText(), "wait for the weapon, 5 turns");
+    EXPECT_EQ(seen[2].getDebugText(), "wait for the weapon, 4 turns");
+    // The survey walks the whole view: (2 * 5 + 1)^2 inner and 11 outer rounds.
+    EXPECT_GE(seen[0].getWorkUsed(), seen[1].getWorkUsed() + 121 + 11);
+    EXPECT_EQ(seen[1].getWorkUsed(), seen[2].getWorkUsed());
+    EXPECT_GT(seen[1].getWorkUsed(), 0);
+}
+
+TEST(ExampleRobots, SniperLibrarySetsItsDebugTextThroughTheLastSlot)
+{
+    Board board(R"(
+        A . . . b . . . . . . . . .
+    )");
+    board.robotConfig(0).setShootDistance(2);
+    krellix::ScriptRegistry registry;
+    Script* sniper = registry.getOrLoad(SNIPER);
+    board.setProgram(0, [sniper](krellix::RobotController* c) { sniper->execute(c); });
+    krellix::TurnResolver turns(&board.getWorld());
+    std::vector<krellix::RobotState> seen;
+    for (int turn = 0; turn < 3; ++turn) {
+        turns.playTurn();
+        seen.push_back(GameState(board.getWorld(), turn).getRobots().at(0));
+        turns.endTurn();
+    }
+    EXPECT_EQ(seen[0].getDebugText(), "close in");
+    EXPECT_EQ(seen[1].getDebugText(), "close in");
+    EXPECT_EQ(seen[2].getDebugText(), "shoot the weakest enemy in range");
+    EXPECT_EQ(seen[2].getWorkUsed(), -1) << "a library's work is not measured";
 }
 
 } // namespace

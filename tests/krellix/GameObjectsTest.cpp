@@ -281,6 +281,57 @@ TEST(GameRobot, FinishTurnClearsIntentsButKeepsTargetsAndBuffers)
     EXPECT_EQ(robot.getMoveCoord(), rc(2, 1));
 }
 
+TEST(GameRobot, DebugTextIsCutAt256BytesWithoutSplittingACharacter)
+{
+    const std::string a(250, 'a');
+    const std::string e = "\xc3\xa9";             // é, two bytes
+    const std::string euro = "\xe2\x82\xac";     // €, three bytes
+    const std::string smile = "\xf0\x9f\x98\x80"; // four bytes
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"short", "plan: east", "plan: east"},
+        {"exactly the limit", std::string(256, 'x'), std::string(256, 'x')},
+        {"longer", std::string(300, 'x'), std::string(256, 'x')},
+        {"two-byte character across the cut", a + "12345" + e + "tail", a + "12345"},
+        {"two-byte character ending at the cut", a + "1234" + e + "tail", a + "1234" + e},
+        {"three-byte character across the cut", a + "1234" + euro + "tail", a + "1234"},
+        {"three-byte character ending at the cut", a + "123" + euro + "tail", a + "123" + euro},
+        {"four-byte character across the cut", a + "123" + smile + "tail", a + "123"},
+        {"four-byte character ending at the cut", a + "12" + smile + "tail", a + "12" + smile},
+        {"bytes that are not text", a + std::string(20, '\x80'), a + std::string(6, '\x80')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameRobot robot(0, robotConfig());
+        robot.setDebugText(c.text);
+        EXPECT_EQ(robot.getDebugText(), c.kept);
+    }
+}
+
+TEST(GameRobot, ProgramReportStartsEmptyAndIsClearedAtOnce)
+{
+    GameRobot robot(0, robotConfig());
+    EXPECT_EQ(robot.getDebugText(), "");
+    EXPECT_EQ(robot.getWorkUsed(), -1);
+    EXPECT_FALSE(robot.isBudgetExceeded());
+
+    robot.setDebugText("hold");
+    robot.setWorkReport({1200, true});
+    EXPECT_EQ(robot.getWorkUsed(), 1200);
+    EXPECT_TRUE(robot.isBudgetExceeded());
+    robot.finishTurn();
+    EXPECT_EQ(robot.getDebugText(), "hold") << "the snapshot after the turn still shows it";
+
+    robot.clearProgramReport();
+    EXPECT_EQ(robot.getDebugText(), "");
+    EXPECT_EQ(robot.getWorkUsed(), -1);
+    EXPECT_FALSE(robot.isBudgetExceeded());
+}
+
 TEST(GameRobot, ViewListsAndInboxIndices)
 {
     GameRobot robot(0, robotConfig());

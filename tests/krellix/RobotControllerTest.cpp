@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 using namespace krellix;
 using krellix::test::Board;
@@ -235,6 +238,29 @@ TEST(ControllerMemoryTest, OwnMessageAndMemoryLastFromTurnToTurn)
     ScriptRobotController controller(robot, &board.getMap());
     EXPECT_EQ(controller.getMemory()->read(3), 33);
     EXPECT_EQ(controller.getOwnMessage()->read(1), 11);
+}
+
+// Debug text: a null-terminated text, read no further than the robot keeps.
+TEST(ControllerDebugTextTest, KeepsTheTextOnTheRobotAndReadsNoFurtherThanItKeeps)
+{
+    Board board("A .");
+    GameRobot* robot = board.robot('A');
+    ScriptRobotController controller(robot, &board.getMap());
+
+    controller.setDebugText("going east");
+    EXPECT_EQ(robot->getDebugText(), "going east");
+    controller.setDebugText("");
+    EXPECT_EQ(robot->getDebugText(), "");
+    controller.setDebugText("again");
+    controller.setDebugText(nullptr);
+    EXPECT_EQ(robot->getDebugText(), "");
+
+    // Exactly one byte more than is kept and no terminator: the sanitizer
+    // build reports a read past the end.
+    const auto unterminated = std::make_unique<char[]>(GameRobot::MAX_DEBUG_TEXT_BYTES + 1);
+    std::fill_n(unterminated.get(), GameRobot::MAX_DEBUG_TEXT_BYTES + 1, 'x');
+    controller.setDebugText(unterminated.get());
+    EXPECT_EQ(robot->getDebugText(), std::string(GameRobot::MAX_DEBUG_TEXT_BYTES, 'x'));
 }
 
 } // namespace

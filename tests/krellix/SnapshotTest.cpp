@@ -99,6 +99,8 @@ TEST(Snapshot, RobotStateHoldsEveryField)
     robot->setShootCoord(rc(0, 1));
     robot->transmit();
     robot->addDamage(2);
+    robot->setDebugText("aiming west");
+    robot->setWorkReport({731, true});
 
     const GameState state(game.world, 7);
     ASSERT_EQ(state.getRobots().size(), 2u);
@@ -119,11 +121,38 @@ TEST(Snapshot, RobotStateHoldsEveryField)
     EXPECT_EQ(s.getViewDistance(), 6);
     EXPECT_EQ(s.getShootDistance(), 3);
     EXPECT_EQ(s.getTransmitDistance(), 8);
+    EXPECT_EQ(s.getDebugText(), "aiming west");
+    EXPECT_EQ(s.getWorkUsed(), 731);
+    EXPECT_TRUE(s.isBudgetExceeded());
 
     const RobotState& other = state.getRobots()[0];
     EXPECT_EQ(other.getTeamId(), 0);
     EXPECT_EQ(other.getMaxHitpoints(), 5);
     EXPECT_FALSE(other.isMoving() || other.isShooting() || other.isTransmitting());
+    EXPECT_EQ(other.getDebugText(), "");
+    EXPECT_EQ(other.getWorkUsed(), -1);
+    EXPECT_FALSE(other.isBudgetExceeded());
+}
+
+TEST(Snapshot, RobotStatesDifferingOnlyInWhatTheProgramReportedAreNotEqual)
+{
+    RobotState reported;
+    reported.debugText = "east";
+    reported.workUsed = 40;
+    const struct {
+        const char* name;
+        void (*change)(RobotState&);
+    } changes[] = {
+        {"debug text", [](RobotState& s) { s.debugText = "west"; }},
+        {"work used", [](RobotState& s) { s.workUsed = 41; }},
+        {"budget exceeded", [](RobotState& s) { s.budgetExceeded = true; }},
+    };
+    for (const auto& change : changes) {
+        RobotState changed = reported;
+        EXPECT_EQ(changed, reported);
+        change.change(changed);
+        EXPECT_NE(changed, reported) << change.name;
+    }
 }
 
 TEST(Snapshot, BaseStateShowsTheSingleAttacker)
