@@ -117,6 +117,12 @@ constexpr int ROBOT_FIELD_COUNT = 16;
 constexpr int BASE_FIELD_COUNT = 9;
 // Set in a mask when the object was not in the previous frame: its fields are deltas from zero.
 constexpr std::uint64_t NEW_OBJECT = 1u << 16;
+// What a robot's program reported, after its fields: the work used as a
+// difference (from -1 for a new robot) and the debug text whole (from empty).
+// Version 1 never sets them, so its robots read as having reported nothing.
+constexpr std::uint64_t WORK_USED_CHANGED = 1u << 17;
+constexpr std::uint64_t DEBUG_TEXT_CHANGED = 1u << 18;
+constexpr std::int32_t FLAG_BUDGET_EXCEEDED = 8;
 
 using RobotFields = std::array<std::int32_t, ROBOT_FIELD_COUNT>;
 using BaseFields = std::array<std::int32_t, BASE_FIELD_COUNT>;
@@ -148,7 +154,8 @@ RobotFields fieldsOf(const RobotState& state)
 {
     RobotFields f{};
     putActiveFields(state, f);
-    f[8] = (state.moving ? 1 : 0) | (state.shooting ? 2 : 0) | (state.transmitting ? 4 : 0);
+    f[8] = (state.moving ? 1 : 0) | (state.shooting ? 2 : 0) | (state.transmitting ? 4 : 0) |
+           (state.budgetExceeded ? FLAG_BUDGET_EXCEEDED : 0);
     f[9] = state.shootCoord.getX();
     f[10] = state.shootCoord.getY();
     f[11] = state.moveCoord.getX();
@@ -170,11 +177,12 @@ BaseFields fieldsOf(const BaseState& state)
 void stateFrom(const RobotFields& f, RobotState& state)
 {
     takeActiveFields(f, state);
-    if (f[8] & ~7)
+    if (f[8] & ~(7 | FLAG_BUDGET_EXCEEDED))
         ByteReader::fail("invalid robot flags");
     state.moving = f[8] & 1;
     state.shooting = f[8] & 2;
     state.transmitting = f[8] & 4;
+    state.budgetExceeded = f[8] & FLAG_BUDGET_EXCEEDED;
     state.shootCoord = Coord(f[9], f[10]);
     state.moveCoord = Coord(f[11], f[12]);
     state.viewDistance = f[13];
@@ -188,9 +196,62 @@ void stateFrom(const BaseFields& f, BaseState& state)
     state.attackTeamId = f[8];
 }
 
+constexpr std::uint64_t extraBits(const RobotState*)
+{
+    return WORK_USED_CHANGED | DEBUG_TEXT_CHANGED;
+}
+
+constexpr std::uint64_t extraBits(const BaseState*)
+{
+    return 0;
+}
+
+std::uint64_t changedExtras(const RobotState& state, const RobotState* before)
+{
+    std::uint64_t mask = 0;
+    if (state.workUsed != (before ? before->workUsed : -1))
+        mask |= WORK_USED_CHANGED;
+    if (before ? state.debugText != before->debugText : !state.debugText.empty())
+        mask |= DEBUG_TEXT_CHANGED;
+    return mask;
+}
+
+std::uint64_t changedExtras(const BaseState&, const BaseState*)
+{
+    return 0;
+}
+
+void encodeExtras(ByteWriter& out, const RobotState& state, const RobotState* before, std::uint64_t mask)
+{
+    if (mask & WORK_USED_CHANGED)
+        out.signedNumber(static_cast<std::int64_t>(state.workUsed) - (before ? before->workUsed : -1));
+    if (mask & DEBUG_TEXT_CHANGED)
+        out.text(state.debugText);
+}
+
+void encodeExtras(ByteWriter&, const BaseState&, const BaseState*, std::uint64_t) {}
+
+void decodeExtras(ByteReader& in, RobotState& state, const RobotState* before, std::uint64_t mask)
+{
+    state.workUsed = before ? before->workUsed : -1;
+    if (mask & WORK_USED_CHANGED) {
+        const std::int64_t value = static_cast<std::int64_t>(state.workUsed) + in.difference();
+        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+            ByteReader::fail("work used out of range");
+        state.workUsed = static_cast<std::int32_t>(value);
+    }
+    if (mask & DEBUG_TEXT_CHANGED)
+        state.debugText = in.text();
+    else if (before)
+        state.debugText = before->debugText;
+}
+
+void decodeExtras(ByteReader&, BaseState&, const BaseState*, std::uint64_t) {}
+
 // Each object: its id as a delta from the previous object's, a mask of the
 // fields that differ from the same object in the previous frame, then the
-// differences. Unchanged objects cost two bytes before compression.
+// differences and a robot's changed report. Unchanged objects cost two bytes
+// before compression.
 template <typename State>
 void encodeObjects(ByteWriter& out, const std::vector<State>& objects, const std::vector<State>* previous)
 {
@@ -207,18 +268,22 @@ void encodeObjects(ByteWriter& out, const std::vector<State>& objects, const std
         const auto fields = fieldsOf(state);
         auto baseline = decltype(fields){};
         std::uint64_t mask = NEW_OBJECT;
+        const State* earlier = nullptr;
         auto found = before.find(state.id);
         if (found != before.end()) {
-            baseline = fieldsOf(*found->second);
+            earlier = found->second;
+            baseline = fieldsOf(*earlier);
             mask = 0;
         }
         for (std::size_t i = 0; i < fields.size(); ++i)
             if (fields[i] != baseline[i])
                 mask |= 1u << i;
+        mask |= changedExtras(state, earlier);
         out.unsignedNumber(mask);
         for (std::size_t i = 0; i < fields.size(); ++i)
             if (mask & (1u << i))
                 out.signedNumber(static_cast<std::int64_t>(fields[i]) - baseline[i]);
+        encodeExtras(out, state, earlier, mask);
     }
 }
 
@@ -241,13 +306,15 @@ template <typename State> std::vector<State> decodeObjects(ByteReader& in, const
         auto fields = fieldsOf(state);
         fields.fill(0);
         const std::uint64_t mask = in.unsignedNumber();
-        if (mask & ~(NEW_OBJECT | ((1u << fields.size()) - 1)))
+        if (mask & ~(NEW_OBJECT | extraBits(&state) | ((1u << fields.size()) - 1)))
             ByteReader::fail("invalid field mask");
+        const State* earlier = nullptr;
         if (!(mask & NEW_OBJECT)) {
             auto found = before.find(state.id);
             if (found == before.end())
                 ByteReader::fail("change of an object that was not there");
-            fields = fieldsOf(*found->second);
+            earlier = found->second;
+            fields = fieldsOf(*earlier);
         }
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (!(mask & (1u << i)))
@@ -258,6 +325,7 @@ template <typename State> std::vector<State> decodeObjects(ByteReader& in, const
             fields[i] = static_cast<std::int32_t>(value);
         }
         stateFrom(fields, state);
+        decodeExtras(in, state, earlier, mask);
     }
     return objects;
 }
