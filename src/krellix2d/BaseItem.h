@@ -10,6 +10,7 @@ public:
     BaseItem(QGraphicsScene* graphicsScene, Environment* env, float size);
 
 protected:
+    ObjectRef::Kind getKind() const override { return ObjectRef::Kind::Base; }
     QString getToolTip(const krellix::ActiveGameObjectState* state) override;
     QAbstractGraphicsShapeItem* createShape() override;
 };

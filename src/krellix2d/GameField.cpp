@@ -12,15 +12,17 @@ namespace krellix2d {
 
 namespace {
 
+// Centres are spaced for a slightly larger hexagon than the one drawn, which
+// leaves a gap between neighbouring cells.
+constexpr float SPACING = 1.15f;
+constexpr float SQRT3 = 1.7320508f;
+
 QPointF cellCentre(const krellix::Coord& coord, float radius)
 {
-    // Centres are spaced for a slightly larger hexagon than the one drawn,
-    // which leaves a gap between neighbouring cells.
-    const float spacing = radius * 1.15f;
-    const float sqrt3 = 1.7320508f;
+    const float spacing = radius * SPACING;
     const float row = static_cast<float>(coord.getRow());
     const float column = static_cast<float>(coord.getCol());
-    return QPointF((row * 0.5f + column) * (sqrt3 * spacing), 1.5f * spacing * row);
+    return QPointF((row * 0.5f + column) * (SQRT3 * spacing), 1.5f * spacing * row);
 }
 
 QPolygonF hexagon(float radius)
@@ -64,6 +66,16 @@ GameField::~GameField()
             graphicsScene->removeItem(polygon);
         delete polygon;
     }
+}
+
+QPointF GameField::getLayoutPosition(const krellix::Coord& coord) const
+{
+    return cellCentre(coord, radius);
+}
+
+float GameField::getNeighbourDistance() const
+{
+    return radius * SPACING * SQRT3;
 }
 
 QPointF GameField::getCentre(const krellix::Coord& coord) const

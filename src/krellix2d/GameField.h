@@ -23,6 +23,12 @@ public:
 
     // Scene position of the cell's centre; (0, 0) for a coordinate that is not a cell.
     QPointF getCentre(const krellix::Coord& coord) const;
+    // Where the centre of a cell at this coordinate lies, on the map or not.
+    QPointF getLayoutPosition(const krellix::Coord& coord) const;
+    // Circumradius of a drawn cell.
+    float getRadius() const { return radius; }
+    // Centre distance of neighbouring cells.
+    float getNeighbourDistance() const;
 
     const std::vector<krellix::Coord>& getCells() const { return cells; }
     const std::vector<QGraphicsPolygonItem*>& getPolygons() const { return polygons; }

@@ -9,6 +9,14 @@
 
 namespace krellix2d {
 
+namespace {
+
+// Keys of the graphics item's data that name the object it draws.
+constexpr int KIND_KEY = 0;
+constexpr int ID_KEY = 1;
+
+} // namespace
+
 Item::Item(QGraphicsScene* graphicsScene, Environment* env) : graphicsScene(graphicsScene), env(env) {}
 
 Item::~Item()
@@ -19,12 +27,27 @@ Item::~Item()
 
 void Item::update(const krellix::ActiveGameObjectState* state)
 {
-    if (!item)
+    if (!item) {
         item = createItem();
+        // An item shows one id for its whole life.
+        item->setData(KIND_KEY, static_cast<int>(getKind()));
+        item->setData(ID_KEY, state->id);
+    }
     item->setPos(env->getCellPosition(state->coord));
     item->setToolTip(getToolTip(state));
     if (auto* shapeItem = dynamic_cast<QAbstractGraphicsShapeItem*>(item))
         setSolidBrush(shapeItem, env->getTeamColor(state->teamId));
+}
+
+ObjectRef Item::objectOf(const QGraphicsItem* graphicsItem)
+{
+    if (!graphicsItem)
+        return {};
+    const QGraphicsItem* top = graphicsItem->topLevelItem();
+    const QVariant kind = top->data(KIND_KEY);
+    if (!kind.isValid())
+        return {};
+    return {static_cast<ObjectRef::Kind>(kind.toInt()), top->data(ID_KEY).toInt()};
 }
 
 void Item::setSolidBrush(QAbstractGraphicsShapeItem* shapeItem, const QColor& color)

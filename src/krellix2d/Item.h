@@ -1,6 +1,7 @@
 #pragma once
 
 #include "krellix/ActiveGameObjectState.h"
+#include "krellix2d/ObjectRef.h"
 
 #include <QString>
 
@@ -30,7 +31,12 @@ public:
     // Null until the first update.
     QGraphicsItem* getGraphicsItem() const { return item; }
 
+    // The object a graphics item of an Item draws (a bar or marker names
+    // the object of its shape); none for any other graphics item.
+    static ObjectRef objectOf(const QGraphicsItem* graphicsItem);
+
 protected:
+    virtual ObjectRef::Kind getKind() const = 0;
     virtual QGraphicsItem* createItem() = 0;
     virtual QString getToolTip(const krellix::ActiveGameObjectState* state);
     // The lines every object's tooltip starts with.

@@ -81,6 +81,16 @@ void Player::prev()
     emitCurrentFrame();
 }
 
+void Player::first()
+{
+    setCurrentFrame(0);
+}
+
+void Player::last()
+{
+    setCurrentFrame(getFrameCount() - 1);
+}
+
 void Player::newFrame(const krellix::GameState& state)
 {
     std::lock_guard<std::mutex> lock(mutex);

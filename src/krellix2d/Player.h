@@ -22,6 +22,11 @@ public:
     ~Player() override;
 
     int getFrameCount() const;
+    // Index of the frame shown last.
+    int getCurrentIndex() const;
+    // The recorded frame at index, or the empty frame outside the recording.
+    // GUI thread only: the reference stays valid while frames are appended.
+    const krellix::GameState& getFrame(int index) const;
     bool isPlaying() const { return playing; }
     int getDelay() const { return delay; }
     const QTimer& getTimer() const { return timer; }
@@ -37,12 +42,12 @@ public slots:
     void pause();
     void next();
     void prev();
+    void first();
+    void last();
     void newFrame(const krellix::GameState& state);
 
 private:
-    int getCurrentIndex() const;
     void setCurrentIndex(int index);
-    const krellix::GameState& getFrame(int index) const;
     void emitCurrentFrame();
 
     // A deque never moves what it holds, so a frame handed out by reference

@@ -17,6 +17,7 @@ public:
     QGraphicsPolygonItem* getShootMarker() const { return shootMarker; }
 
 protected:
+    ObjectRef::Kind getKind() const override { return ObjectRef::Kind::Robot; }
     QGraphicsItem* createItem() override;
     QString getToolTip(const krellix::ActiveGameObjectState* state) override;
     QAbstractGraphicsShapeItem* createShape() override;

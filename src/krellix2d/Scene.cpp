@@ -30,6 +30,22 @@ QColor teamColorAt(std::size_t position)
 
 } // namespace
 
+const krellix::ActiveGameObjectState* findObject(const krellix::GameState& state, const ObjectRef& object)
+{
+    const auto sameId = [&object](const krellix::ActiveGameObjectState& candidate) {
+        return candidate.id == object.id;
+    };
+    if (object.kind == ObjectRef::Kind::Robot) {
+        const auto found = std::find_if(state.robots.begin(), state.robots.end(), sameId);
+        return found == state.robots.end() ? nullptr : &*found;
+    }
+    if (object.kind == ObjectRef::Kind::Base) {
+        const auto found = std::find_if(state.bases.begin(), state.bases.end(), sameId);
+        return found == state.bases.end() ? nullptr : &*found;
+    }
+    return nullptr;
+}
+
 Scene::Scene(QGraphicsView* view) : view(view), graphicsScene(std::make_unique<QGraphicsScene>()), cellSize(40)
 {
     view->setScene(graphicsScene.get());
@@ -39,6 +55,7 @@ Scene::~Scene()
 {
     robotItems.clear();
     baseItems.clear();
+    marker.reset();
     game_field.reset();
     // The view may outlive this scene; it must not keep pointing at it.
     if (view->scene() == graphicsScene.get())
@@ -47,13 +64,21 @@ Scene::~Scene()
 
 void Scene::init(const krellix::GameInitState& state)
 {
+    marker.reset();
     game_field.reset();
     game_field = std::make_unique<GameField>(graphicsScene.get(), state, cellSize * 0.5f);
+    selection = ObjectRef();
     for (std::size_t i = 0; i < state.teams.size(); ++i)
         teamColors[state.teams[i].id] = teamColorAt(i);
     for (const krellix::TeamInfo& team : state.teams)
         teamNames[team.id] = QString::fromStdString(team.name);
-    view->fitInView(graphicsScene->itemsBoundingRect(), Qt::KeepAspectRatio);
+    // Fixed to the field with room for the bars of the outer robots, so that
+    // range outlines reaching past the field neither widen the scroll area
+    // nor bring up scroll bars.
+    const qreal margin = cellSize / 2;
+    const QRectF area = graphicsScene->itemsBoundingRect().adjusted(-margin, -margin, margin, margin);
+    graphicsScene->setSceneRect(area);
+    view->fitInView(area, Qt::KeepAspectRatio);
 }
 
 void Scene::update(const krellix::GameState& state)
@@ -87,6 +112,36 @@ void Scene::update(const krellix::GameState& state)
     for (std::int32_t id : gone)
         robotItems[id]->removeFromScene();
     shownRobotIds = std::move(shown);
+
+    if (marker && !selection.isNone())
+        marker->show(findObject(state, selection));
+}
+
+void Scene::select(const ObjectRef& object, const krellix::GameState& shown)
+{
+    selection = object;
+    if (!game_field)
+        return;
+    if (!marker)
+        marker = std::make_unique<SelectionMarker>(graphicsScene.get(), game_field.get());
+    marker->show(findObject(shown, selection));
+}
+
+void Scene::clearSelection()
+{
+    selection = ObjectRef();
+    if (marker)
+        marker->show(nullptr);
+}
+
+ObjectRef Scene::findObjectAt(const QPointF& scenePos) const
+{
+    for (const QGraphicsItem* item : graphicsScene->items(scenePos)) {
+        const ObjectRef object = Item::objectOf(item);
+        if (!object.isNone())
+            return object;
+    }
+    return {};
 }
 
 std::vector<std::int32_t> Scene::getTeamIds() const

@@ -1,13 +1,16 @@
 #include "MainWindow.h"
 #include "MyGraphicsView.h"
 #include "krellix/GameSession.h"
+#include "krellix/GameWorld.h"
 #include "krellix2d/Player.h"
 #include "krellix2d/Scene.h"
 #include "krellix2d/SessionWrapper.h"
 #include "support/ModalBoxWatcher.h"
+#include "support/WindowDriver.h"
 
 #include <QAction>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsScene>
@@ -30,7 +33,12 @@
 #include <chrono>
 #include <memory>
 
+using krellix2d::test::action;
+using krellix2d::test::FileDialogAnswer;
 using krellix2d::test::ModalBoxWatcher;
+using krellix2d::test::showsIteration;
+using krellix2d::test::titleIteration;
+using krellix2d::test::waitFor;
 
 namespace {
 
@@ -38,37 +46,6 @@ const QString DUEL = "tests/krellix2d/data/duel.txt";
 const QString ENDLESS = "tests/krellix2d/data/endless.txt";
 const QString BROKEN = "tests/krellix2d/data/broken.txt";
 const QString FOREVER = "tests/krellix2d/data/forever.txt";
-
-QAction* action(MainWindow& window, const char* name)
-{
-    auto* found = window.findChild<QAction*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-// The iteration in a title like "Krellix v2.0.3: iteration 5 of 9", or -1.
-int titleIteration(const MainWindow& window)
-{
-    const QRegularExpressionMatch match =
-        QRegularExpression("^Krellix v2\\.0\\.3: iteration (\\d+) of (\\d+)$").match(window.windowTitle());
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-
-// The title shows iteration n or later, or the game ended sooner and its last frame is shown.
-bool showsIteration(const MainWindow& window, int n)
-{
-    const int shown = titleIteration(window);
-    if (shown >= n)
-        return true;
-    const krellix2d::SessionWrapper* wrapper = window.getSessionWrapper();
-    return wrapper && wrapper->getSession()->isFinished() && shown >= 0 &&
-           shown == window.getPlayer()->getFrameCount() - 1;
-}
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    return QTest::qWaitFor(condition, 20000);
-}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -100,10 +77,19 @@ TEST_F(MainWindowTest, FormHasItsMenusActionsAndToolBar)
         const char* shortcut;
         const char* menu;
     } actions[] = {
-        {"actionOpen", "Open...", "Ctrl+O", "menuFile"},   {"actionRestart", "Restart", "Ctrl+R", "menuFile"},
-        {"actionStop", "Stop", "Ctrl+Q", "menuFile"},      {"actionExit", "Exit", "Ctrl+X", "menuFile"},
-        {"actionPlay", "Play", "Return", "menuPlayer"},    {"actionPause", "Pause", "Space", "menuPlayer"},
-        {"actionNext", "Next", "Right", "menuPlayer"},     {"actionPrev", "Prev", "Left", "menuPlayer"},
+        {"actionOpen", "Open...", "Ctrl+O", "menuFile"},
+        {"actionOpenWithSeed", "Open with seed...", "Ctrl+Shift+O", "menuFile"},
+        {"actionSaveReplay", "Save replay...", "Ctrl+S", "menuFile"},
+        {"actionRestart", "Restart", "Ctrl+R", "menuFile"},
+        {"actionStop", "Stop", "Ctrl+Q", "menuFile"},
+        {"actionExit", "Exit", "Ctrl+X", "menuFile"},
+        {"actionPlay", "Play", "Return", "menuPlayer"},
+        {"actionPause", "Pause", "Space", "menuPlayer"},
+        {"actionNext", "Next", "Right", "menuPlayer"},
+        {"actionPrev", "Prev", "Left", "menuPlayer"},
+        {"actionFirst", "First", "Home", "menuPlayer"},
+        {"actionLast", "Last", "End", "menuPlayer"},
+        {"actionClearSelection", "Clear selection", "Esc", "menuPlayer"},
         {"actionAbout", "About...", "Ctrl+A", "menuHelp"},
     };
     for (const auto& a : actions) {
@@ -122,9 +108,22 @@ TEST_F(MainWindowTest, FormHasItsMenusActionsAndToolBar)
         menuTitles << menuAction->text();
     EXPECT_EQ(menuTitles, (QList<QString>{"Game", "Viewer", "Help"}));
     const QList<QAction*> gameMenu = window->findChild<QMenu*>("menuFile")->actions();
-    ASSERT_EQ(gameMenu.size(), 5);
-    EXPECT_TRUE(gameMenu[3]->isSeparator());
-    EXPECT_EQ(gameMenu[4], action(*window, "actionExit"));
+    ASSERT_EQ(gameMenu.size(), 7);
+    EXPECT_EQ(gameMenu[0], action(*window, "actionOpen"));
+    EXPECT_EQ(gameMenu[3], action(*window, "actionRestart"));
+    EXPECT_TRUE(gameMenu[5]->isSeparator());
+    EXPECT_EQ(gameMenu[6], action(*window, "actionExit"));
+    const QList<QAction*> viewerMenu = window->findChild<QMenu*>("menuPlayer")->actions();
+    ASSERT_EQ(viewerMenu.size(), 11);
+    EXPECT_EQ(viewerMenu[3], action(*window, "actionPrev"));
+    EXPECT_EQ(viewerMenu[4], action(*window, "actionFirst"));
+    EXPECT_EQ(viewerMenu[5], action(*window, "actionLast"));
+    EXPECT_TRUE(viewerMenu[6]->isSeparator());
+    EXPECT_EQ(viewerMenu[7], action(*window, "actionClearSelection"));
+    EXPECT_EQ(viewerMenu[9]->text(), "Inspector");
+    EXPECT_EQ(viewerMenu[10]->text(), "Strength");
+    EXPECT_NE(window->findChild<QDockWidget*>("inspectorDock"), nullptr);
+    EXPECT_NE(window->findChild<QDockWidget*>("strengthDock"), nullptr);
 
     auto* toolBar = window->findChild<QToolBar*>("toolBar");
     ASSERT_NE(toolBar, nullptr);
@@ -176,6 +175,9 @@ TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
     EXPECT_EQ(window->getStatusLabel()->text(), "<table><tr></tr></table>");
     EXPECT_EQ(QSettings().value("last_open_dir").toString(), QDir::current().absoluteFilePath(DUEL));
     EXPECT_EQ(window->getGamePath(), DUEL);
+    // Without a seed the clock's is used, and shown.
+    const unsigned int seed = window->getSessionWrapper()->getSession()->getWorld()->getPlacementSeed();
+    EXPECT_EQ(window->getSeedLabel()->text(), QString("Seed: %1").arg(seed));
 
     playFast();
     ASSERT_TRUE(waitFor([&] { return titleIteration(*window) >= 3; })) << window->windowTitle().toStdString();
@@ -225,49 +227,13 @@ TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
     ASSERT_TRUE(waitFor([&] { return titleIteration(*window) >= 2; }));
 }
 
-// Answers the next file dialog: chooses the file, or cancels with an empty path.
-class FileDialogAnswer : public QObject {
-public:
-    explicit FileDialogAnswer(const QString& choice) : choice(choice)
-    {
-        timer.setInterval(10);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            timer.stop();
-            caption = dialog->windowTitle();
-            filters = dialog->nameFilters();
-            directory = dialog->directory().absolutePath();
-            selected = dialog->selectedFiles();
-            if (this->choice.isEmpty()) {
-                dialog->reject();
-            } else {
-                // Typed, as a user would: a file chosen with selectFile is not
-                // always taken by a second dialog in the same process.
-                auto* fileName = dialog->findChild<QLineEdit*>("fileNameEdit");
-                ASSERT_NE(fileName, nullptr);
-                fileName->setText(this->choice);
-                QMetaObject::invokeMethod(dialog, "accept");
-            }
-        });
-        timer.start();
-    }
-    QString choice;
-    QTimer timer;
-    QString caption;
-    QStringList filters;
-    QString directory;
-    QStringList selected;
-};
-
 TEST_F(MainWindowTest, OpenDialogStartsAtTheLastFileAndCancellingChangesNothing)
 {
     {
         FileDialogAnswer cancel("");
         action(*window, "actionOpen")->trigger();
         EXPECT_EQ(cancel.caption, "Open game file");
-        EXPECT_EQ(cancel.filters, (QStringList{"Text files (*.txt)", "All files (*.*)"}));
+        EXPECT_EQ(cancel.filters, (QStringList{"Text files (*.txt)", "Replays (*.krx)", "All files (*.*)"}));
     }
     EXPECT_EQ(window->getPlayer(), nullptr);
     EXPECT_FALSE(QSettings().contains("last_open_dir"));

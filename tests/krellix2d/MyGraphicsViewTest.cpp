@@ -1,6 +1,10 @@
 #include "MyGraphicsView.h"
 
 #include <QApplication>
+#include <QGraphicsScene>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -51,6 +55,62 @@ TEST(MyGraphicsView, ForwardThenBackRestoresTheScaleAndResetShowsScaleOne)
     EXPECT_NEAR(view.transform().m22(), 0.5, 1e-12);
     view.resetZoom();
     EXPECT_TRUE(view.transform().isIdentity());
+}
+
+// The scene rectangle as it lies in the viewport.
+QRectF shownSceneRect(const MyGraphicsView& view)
+{
+    return view.mapFromScene(view.sceneRect()).boundingRect();
+}
+
+TEST(MyGraphicsView, FittedSceneStaysFittedWhenResizedUntilTheUserZooms)
+{
+    QGraphicsScene scene;
+    scene.setSceneRect(0, 0, 400, 200);
+    MyGraphicsView view;
+    view.setScene(&scene);
+    view.resize(300, 300);
+    view.show();
+    view.fitScene();
+    EXPECT_TRUE(view.isFittingScene());
+    view.resize(600, 500);
+    QApplication::processEvents();
+    // Twice as wide as high: the width fills the viewport, no scroll bar needed.
+    const QRectF shown = shownSceneRect(view);
+    EXPECT_NEAR(shown.width(), view.viewport()->width(), 6);
+    EXPECT_LE(shown.height(), view.viewport()->height());
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+
+    turnWheel(view, {0, 120});
+    EXPECT_FALSE(view.isFittingScene());
+    const double zoomed = view.transform().m11();
+    view.resize(300, 300);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(view.transform().m11(), zoomed);
+}
+
+TEST(MyGraphicsView, ClickIsReportedAtItsScenePositionButADragIsNot)
+{
+    QGraphicsScene scene;
+    scene.setSceneRect(0, 0, 1000, 1000);
+    MyGraphicsView view;
+    view.setScene(&scene);
+    view.setDragMode(QGraphicsView::ScrollHandDrag);
+    view.resize(300, 300);
+    view.show();
+    view.scale(2, 2);
+    QSignalSpy clicks(&view, &MyGraphicsView::clicked);
+    const QPoint at(120, 80);
+    const QPointF expected = view.mapToScene(at);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.takeFirst().at(0).toPointF(), expected);
+
+    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, at);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(view.viewport(), at + QPoint(30, 0));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at + QPoint(30, 0));
+    EXPECT_EQ(clicks.count(), 0);
 }
 
 } // namespace

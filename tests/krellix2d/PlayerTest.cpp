@@ -97,6 +97,22 @@ TEST(Player, NavigationClampsToTheRecording)
              p.prev();
          },
          {2, 1}},
+        {"first and last jump to the ends",
+         4,
+         [](Player& p) {
+             p.setCurrentFrame(2);
+             p.last();
+             p.first();
+             p.next();
+         },
+         {2, 3, 0, 1}},
+        {"first and last with no frames show the empty frame",
+         0,
+         [](Player& p) {
+             p.last();
+             p.first();
+         },
+         {EMPTY, EMPTY}},
         {"start always returns to frame 0",
          3,
          [](Player& p) {
@@ -113,6 +129,23 @@ TEST(Player, NavigationClampsToTheRecording)
         c.actions(player);
         EXPECT_EQ(recorder.frames, c.expected);
     }
+}
+
+TEST(Player, LastFollowsTheGrowingRecordingAndTheIndexIsReported)
+{
+    Player player;
+    record(player, 3);
+    Recorder recorder(player);
+    player.last();
+    EXPECT_EQ(player.getCurrentIndex(), 2);
+    player.newFrame(frame(3));
+    player.newFrame(frame(4));
+    player.last();
+    EXPECT_EQ(player.getCurrentIndex(), 4);
+    EXPECT_EQ(recorder.frames, (std::vector<int>{2, 4}));
+    EXPECT_EQ(shown(player.getFrame(1)), 1);
+    EXPECT_EQ(shown(player.getFrame(5)), EMPTY);
+    EXPECT_EQ(shown(player.getFrame(-1)), EMPTY);
 }
 
 TEST(Player, FramesAppendedLaterAreReachedByNext)

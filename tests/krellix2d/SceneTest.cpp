@@ -5,6 +5,7 @@
 
 #include <QBrush>
 #include <QGraphicsPolygonItem>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 
@@ -209,6 +210,152 @@ TEST_F(SceneTest, DestroyingTheSceneRemovesEverythingFromTheView)
     EXPECT_EQ(owned->getGraphicsScene()->items().size(), 9 + 1 + 2 + 1);
     owned.reset();
     EXPECT_EQ(view.scene(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using krellix2d::ObjectRef;
+using krellix2d::SelectionMarker;
+
+// The outline as it lies in the scene.
+QPolygonF placed(const QGraphicsPolygonItem* item)
+{
+    return item->polygon().translated(item->pos());
+}
+
+TEST_F(SceneTest, RangeOutlineEnclosesExactlyTheCellsWithinTheDistance)
+{
+    const krellix::GameInitState state = initState(21, 21, {"Red"});
+    scene.init(state);
+    const krellix::Coord centre = rc(10, 5);
+    for (std::int32_t distance : {0, 1, 2, 3, 5, 8}) {
+        SCOPED_TRACE(distance);
+        krellix::GameState frame;
+        krellix::RobotState seer = robot({0, 0, centre});
+        seer.viewDistance = distance;
+        frame.robots = {seer};
+        scene.update(frame);
+        scene.select(ObjectRef::robot(0), frame);
+        const QPolygonF outline = placed(scene.getSelectionMarker()->getViewOutline());
+        const auto inside = [&outline](const QPointF& point) { return outline.containsPoint(point, Qt::OddEvenFill); };
+        int within = 0;
+        bool touches = false;
+        for (std::size_t i = 0; i < state.cells.size(); ++i) {
+            const krellix::Coord& cell = state.cells[i];
+            const QPointF cellCentre = scene.getCellPosition(cell);
+            if (cell.distanceTo(centre) > distance) {
+                EXPECT_FALSE(inside(cellCentre)) << krellix::coordToString(cell);
+                continue;
+            }
+            ++within;
+            // The whole cell is inside (its corners may touch the outline),
+            // and the outline runs close along the outermost cells.
+            for (const QPointF& corner : placed(scene.getGameField()->getPolygons()[i])) {
+                const QPointF outwards =
+                    (corner - cellCentre) / std::hypot(corner.x() - cellCentre.x(), corner.y() - cellCentre.y());
+                EXPECT_TRUE(inside(corner - 0.5 * outwards)) << krellix::coordToString(cell);
+                touches = touches || !inside(corner + outwards);
+            }
+        }
+        EXPECT_EQ(within, 1 + 3 * distance * (distance + 1));
+        EXPECT_TRUE(touches);
+    }
+}
+
+TEST_F(SceneTest, SelectionMarksFollowTheRobotAndHideWhileItIsAway)
+{
+    scene.init(initState(12, 12, {"Red", "Blue"}));
+    krellix::GameState first;
+    first.robots = {robot({2, 0, rc(3, 3)}), robot({5, 1, rc(6, 4)})};
+    first.bases = {base(0, 1, rc(8, 2))};
+    krellix::GameState moved = first;
+    moved.robots[0].coord = rc(4, 3);
+    moved.robots[0].shootDistance = 1;
+    krellix::GameState gone = first;
+    gone.robots.erase(gone.robots.begin());
+
+    EXPECT_EQ(scene.getSelectionMarker(), nullptr);
+    scene.update(first);
+    scene.select(ObjectRef::robot(2), first);
+    const SelectionMarker* marker = scene.getSelectionMarker();
+    ASSERT_NE(marker, nullptr);
+    const struct {
+        const char* name;
+        QGraphicsPolygonItem* item;
+        std::int32_t distance;
+    } outlines[] = {{"view", marker->getViewOutline(), 5},
+                    {"shoot", marker->getShootOutline(), 3},
+                    {"transmit", marker->getTransmitOutline(), 4}};
+    for (const auto& outline : outlines) {
+        SCOPED_TRACE(outline.name);
+        EXPECT_TRUE(outline.item->isVisible());
+        EXPECT_EQ(outline.item->pos(), scene.getCellPosition(rc(3, 3)));
+        EXPECT_EQ(outline.item->polygon(), marker->rangeOutline(outline.distance));
+    }
+    EXPECT_TRUE(marker->getRing()->isVisible());
+    EXPECT_EQ(marker->getRing()->pos(), scene.getCellPosition(rc(3, 3)));
+
+    scene.update(moved);
+    EXPECT_EQ(marker->getRing()->pos(), scene.getCellPosition(rc(4, 3)));
+    EXPECT_EQ(marker->getViewOutline()->pos(), scene.getCellPosition(rc(4, 3)));
+    EXPECT_EQ(marker->getShootOutline()->polygon(), marker->rangeOutline(1));
+
+    scene.update(gone);
+    for (const QGraphicsItem* item :
+         {static_cast<QGraphicsItem*>(marker->getRing()), static_cast<QGraphicsItem*>(marker->getViewOutline()),
+          static_cast<QGraphicsItem*>(marker->getShootOutline()),
+          static_cast<QGraphicsItem*>(marker->getTransmitOutline())})
+        EXPECT_FALSE(item->isVisible());
+
+    // A base has a ring but no ranges.
+    scene.select(ObjectRef::base(0), gone);
+    EXPECT_TRUE(marker->getRing()->isVisible());
+    EXPECT_EQ(marker->getRing()->pos(), scene.getCellPosition(rc(8, 2)));
+    EXPECT_FALSE(marker->getViewOutline()->isVisible());
+
+    scene.clearSelection();
+    EXPECT_TRUE(scene.getSelection().isNone());
+    EXPECT_FALSE(marker->getRing()->isVisible());
+    scene.update(first);
+    EXPECT_FALSE(marker->getRing()->isVisible());
+}
+
+TEST_F(SceneTest, FindsTheObjectDrawnAtAPosition)
+{
+    scene.init(initState(8, 8, {"Red", "Blue"}));
+    krellix::GameState state;
+    state.robots = {robot({7, 1, rc(2, 2)})};
+    state.bases = {base(3, 0, rc(5, 1))};
+    scene.update(state);
+    const QPointF robotCentre = scene.getCellPosition(rc(2, 2));
+    const QPointF hitpointsBar = scene.findRobotItem(7)->getHitpointsBar()->mapToScene(
+        scene.findRobotItem(7)->getHitpointsBar()->rect().center());
+    const struct {
+        const char* name;
+        QPointF position;
+        ObjectRef expected;
+    } cases[] = {
+        {"robot's centre", robotCentre, ObjectRef::robot(7)},
+        {"robot's hit point bar", hitpointsBar, ObjectRef::robot(7)},
+        {"base's centre", scene.getCellPosition(rc(5, 1)), ObjectRef::base(3)},
+        {"empty cell", scene.getCellPosition(rc(4, 4)), ObjectRef()},
+        {"outside the field", QPointF(-500, -500), ObjectRef()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(scene.findObjectAt(c.position) == c.expected);
+    }
+    // Marks drawn over the field never hide what lies under them.
+    scene.select(ObjectRef::robot(7), state);
+    EXPECT_TRUE(scene.findObjectAt(scene.getCellPosition(rc(4, 4))).isNone());
+    EXPECT_TRUE(scene.findObjectAt(robotCentre) == ObjectRef::robot(7));
+
+    krellix::GameState robotGone;
+    robotGone.bases = state.bases;
+    scene.update(robotGone);
+    EXPECT_TRUE(scene.findObjectAt(robotCentre).isNone());
 }
 
 } // namespace

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "MainWindow.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class QAction;
+
+namespace krellix2d::test {
+
+// The window's action with this object name (a test failure when missing).
+QAction* action(MainWindow& window, const char* name);
+
+// The iteration in a title like "Krellix v2.0.3: iteration 5 of 9", or -1.
+int titleIteration(const MainWindow& window);
+
+// The title shows iteration n or later, or the game ended sooner and its last frame is shown.
+bool showsIteration(const MainWindow& window, int n);
+
+// The last recorded frame has robots of one team only: the game has ended,
+// or is about to, with that team as the winner.
+bool oneTeamLeft(const MainWindow& window);
+
+// Waits up to 20 seconds, processing events.
+bool waitFor(const std::function<bool()>& condition);
+
+// Answers the next file dialog: chooses the file, or cancels with an empty path.
+class FileDialogAnswer : public QObject {
+public:
+    explicit FileDialogAnswer(const QString& choice);
+
+    QString choice;
+    QTimer timer;
+    QString caption;
+    QStringList filters;
+    QString directory;
+    QStringList selected;
+};
+
+// Answers the next input dialog with a text, or cancels it with a null string.
+class InputDialogAnswer : public QObject {
+public:
+    explicit InputDialogAnswer(const QString& answer);
+
+    QString answer;
+    QTimer timer;
+    QString offered;
+    bool asked = false;
+};
+
+} // namespace krellix2d::test
