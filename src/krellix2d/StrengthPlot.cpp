@@ -1,9 +1,9 @@
 #include "krellix2d/StrengthPlot.h"
 
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
-#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -25,14 +25,27 @@ constexpr qreal GAP = 6;
 // Share of the height for the robots; the bases take the rest.
 constexpr qreal ROBOT_SHARE = 0.6;
 constexpr qreal TITLE = 14;
+// The first time axis of a game, in frames.
+constexpr int FIRST_TIME_SPAN = 64;
+// How long frames must stop arriving before the axes are fitted to the recording.
+constexpr int SETTLE_MS = 300;
+
+// A top for the count axis that leaves room for growth.
+std::int32_t roomyTop(std::int32_t maximum)
+{
+    return std::max<std::int32_t>(4, maximum + maximum / 2);
+}
 
 } // namespace
 
-StrengthPlot::StrengthPlot(QWidget* parent) : QWidget(parent)
+StrengthPlot::StrengthPlot(QWidget* parent) : QWidget(parent), settleTimer(this)
 {
     setObjectName("strengthPlot");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
+    settleTimer.setSingleShot(true);
+    settleTimer.setInterval(SETTLE_MS);
+    connect(&settleTimer, &QTimer::timeout, this, &StrengthPlot::settle);
 }
 
 void StrengthPlot::setTeams(std::vector<Team> value)
@@ -52,8 +65,11 @@ void StrengthPlot::setTeams(std::vector<Team> value)
     currentFrame = 0;
     maxRobots = 0;
     maxBases = 0;
-    curvesFrameCount = -1;
-    update();
+    timeSpan = 2;
+    robotTop = 1;
+    baseTop = 1;
+    settleTimer.stop();
+    invalidate();
 }
 
 void StrengthPlot::addFrame(const krellix::GameState& state)
@@ -83,6 +99,42 @@ void StrengthPlot::addFrame(const krellix::GameState& state)
         maxBases = std::max(maxBases, bases[i]);
     }
     ++frameCount;
+
+    if (frameCount > timeSpan) {
+        timeSpan = std::max(FIRST_TIME_SPAN, timeSpan);
+        while (timeSpan < frameCount)
+            timeSpan *= 2;
+        invalidate();
+    }
+    if (maxRobots > robotTop) {
+        robotTop = roomyTop(maxRobots);
+        invalidate();
+    }
+    if (maxBases > baseTop) {
+        baseTop = roomyTop(maxBases);
+        invalidate();
+    }
+    settleTimer.start();
+    update();
+}
+
+void StrengthPlot::settle()
+{
+    settleTimer.stop();
+    const int fittedSpan = std::max(frameCount, 2);
+    const std::int32_t fittedRobots = std::max(maxRobots, 1);
+    const std::int32_t fittedBases = std::max(maxBases, 1);
+    if (timeSpan == fittedSpan && robotTop == fittedRobots && baseTop == fittedBases)
+        return;
+    timeSpan = fittedSpan;
+    robotTop = fittedRobots;
+    baseTop = fittedBases;
+    invalidate();
+}
+
+void StrengthPlot::invalidate()
+{
+    drawnFrames = -1;
     update();
 }
 
@@ -104,6 +156,11 @@ std::int32_t StrengthPlot::getBaseCount(int frame, std::size_t teamPosition) con
     return counts.at(static_cast<std::size_t>(frame) * 2 * teams.size() + teams.size() + teamPosition);
 }
 
+std::int32_t StrengthPlot::count(int frame, std::size_t series) const
+{
+    return counts[static_cast<std::size_t>(frame) * 2 * teams.size() + series];
+}
+
 QRectF StrengthPlot::robotPanel() const
 {
     const qreal height = std::max<qreal>(0, this->height() - TOP - BOTTOM - GAP);
@@ -117,35 +174,60 @@ QRectF StrengthPlot::basePanel() const
                   std::max<qreal>(0, height() - BOTTOM - robots.bottom() - GAP));
 }
 
+StrengthPlot::Panel StrengthPlot::panel(bool robots) const
+{
+    return robots ? Panel{robotPanel(), 0, robotTop} : Panel{basePanel(), teams.size(), baseTop};
+}
+
+bool StrengthPlot::isFolded() const
+{
+    return timeSpan > static_cast<int>(robotPanel().width());
+}
+
 qreal StrengthPlot::cursorX(int frame) const
 {
-    const QRectF panel = robotPanel();
-    if (frameCount <= 1)
-        return panel.left();
-    return panel.left() + (panel.width() - 1) * frame / (frameCount - 1);
+    const QRectF area = robotPanel();
+    return area.left() + (area.width() - 1) * frame / (timeSpan - 1);
+}
+
+int StrengthPlot::column(int frame) const
+{
+    return static_cast<int>((robotPanel().width() - 1) * frame / (timeSpan - 1));
 }
 
 int StrengthPlot::frameAt(int x) const
 {
     if (frameCount <= 0)
         return -1;
-    const QRectF panel = robotPanel();
-    const qreal share = panel.width() > 1 ? (x - panel.left()) / (panel.width() - 1) : 0;
-    const int frame = static_cast<int>(std::lround(share * (frameCount - 1)));
+    const QRectF area = robotPanel();
+    const qreal share = area.width() > 1 ? (x - area.left()) / (area.width() - 1) : 0;
+    const int frame = static_cast<int>(std::lround(share * (timeSpan - 1)));
     return std::clamp(frame, 0, frameCount - 1);
+}
+
+qreal StrengthPlot::valueY(const Panel& area, std::int32_t value) const
+{
+    const qreal top = area.area.top() + TITLE;
+    const qreal bottom = area.area.bottom() - 2;
+    return bottom - (bottom - top) * value / std::max(area.top, 1);
 }
 
 void StrengthPlot::paintEvent(QPaintEvent*)
 {
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = size() * ratio;
-    if (curves.size() != pixels || curvesFrameCount != frameCount || curves.devicePixelRatioF() != ratio)
+    if (curves.size() != size() * ratio || curves.devicePixelRatioF() != ratio)
+        drawnFrames = -1;
+    if (drawnFrames < 0) {
         renderCurves();
+    } else if (drawnFrames < frameCount) {
+        QPainter painter(&curves);
+        drawCurves(painter, drawnFrames);
+    }
     QPainter painter(this);
     painter.drawImage(0, 0, curves);
     if (frameCount == 0)
         return;
-    const qreal x = std::round(cursorX(currentFrame)) + 0.5;
+    const qreal x = std::floor(cursorX(currentFrame)) + 0.5;
     painter.setPen(QPen(CURSOR, 1));
     painter.drawLine(QPointF(x, robotPanel().top()), QPointF(x, basePanel().bottom()));
 }
@@ -156,66 +238,89 @@ void StrengthPlot::renderCurves()
     curves = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     curves.setDevicePixelRatio(ratio);
     curves.fill(BACKGROUND);
-    curvesFrameCount = frameCount;
     QPainter painter(&curves);
-    drawPanel(painter, robotPanel(), QStringLiteral("Robots"), 0, maxRobots);
-    drawPanel(painter, basePanel(), QStringLiteral("Bases"), teams.size(), maxBases);
+    drawFrame(painter, robotPanel(), QStringLiteral("Robots"), robotTop);
+    drawFrame(painter, basePanel(), QStringLiteral("Bases"), baseTop);
+    drawCurves(painter, 0);
 }
 
-void StrengthPlot::drawPanel(QPainter& painter, const QRectF& panel, const QString& title, std::size_t offset,
-                             std::int32_t maximum)
+void StrengthPlot::drawFrame(QPainter& painter, const QRectF& area, const QString& title, std::int32_t top)
 {
-    if (panel.height() < 2)
+    if (area.height() < 2)
         return;
-    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(FRAME, 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(panel.adjusted(0, 0, -1, -1));
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
     painter.setPen(LABEL);
     QFont font = painter.font();
     font.setPixelSize(10);
     painter.setFont(font);
-    painter.drawText(panel.adjusted(4, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, title);
-    const QRectF labels(0, panel.top(), LEFT - 4, panel.height());
-    painter.drawText(labels, Qt::AlignRight | Qt::AlignTop, QString::number(maximum));
+    painter.drawText(area.adjusted(4, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, title);
+    const QRectF labels(0, area.top(), LEFT - 4, area.height());
+    painter.drawText(labels, Qt::AlignRight | Qt::AlignTop, QString::number(top));
     painter.drawText(labels, Qt::AlignRight | Qt::AlignBottom, QStringLiteral("0"));
-    if (frameCount == 0 || teams.empty())
-        return;
+}
 
-    const qreal top = panel.top() + TITLE;
-    const qreal bottom = panel.bottom() - 2;
-    const qreal scale = (bottom - top) / std::max(maximum, 1);
-    const std::size_t stride = 2 * teams.size();
-    const int columns = std::max(1, static_cast<int>(panel.width()));
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QPolygonF line;
-    for (std::size_t team = 0; team < teams.size(); ++team) {
-        const std::int32_t* series = counts.data() + offset + team;
-        line.clear();
-        if (frameCount <= columns) {
-            line.reserve(frameCount);
-            for (int frame = 0; frame < frameCount; ++frame)
-                line << QPointF(cursorX(frame), bottom - series[frame * stride] * scale);
-        } else {
-            // More frames than pixel columns: each column shows the lowest
-            // and highest count of the frames it covers.
-            line.reserve(2 * columns);
-            const qreal left = panel.left();
-            for (int column = 0; column < columns; ++column) {
-                const long long first = static_cast<long long>(column) * frameCount / columns;
-                const long long end = static_cast<long long>(column + 1) * frameCount / columns;
-                std::int32_t low = series[first * stride];
-                std::int32_t high = low;
-                for (long long frame = first + 1; frame < end; ++frame) {
-                    const std::int32_t value = series[frame * stride];
-                    low = std::min(low, value);
-                    high = std::max(high, value);
-                }
-                line << QPointF(left + column, bottom - high * scale) << QPointF(left + column, bottom - low * scale);
-            }
+// Draws the frames from the given one on, over what is drawn already. Lines
+// are aliased and one pixel wide, the rasteriser's fast path, so that a line
+// drawn again in the same place gives the same pixels.
+void StrengthPlot::drawCurves(QPainter& painter, int from)
+{
+    drawnFrames = frameCount;
+    if (frameCount == 0 || robotPanel().height() < 2)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const std::size_t seriesCount = 2 * teams.size();
+    if (!isFolded()) {
+        std::vector<QLineF> lines;
+        for (std::size_t series = 0; series < seriesCount; ++series) {
+            const Panel area = panel(series < teams.size());
+            lines.clear();
+            for (int frame = std::max(from, 1); frame < frameCount; ++frame)
+                lines.emplace_back(cursorX(frame - 1), valueY(area, count(frame - 1, series)), cursorX(frame),
+                                   valueY(area, count(frame, series)));
+            painter.setPen(QPen(teams[series % teams.size()].color, 1));
+            painter.drawLines(lines.data(), static_cast<int>(lines.size()));
         }
-        painter.setPen(QPen(teams[team].color, 1.5));
-        painter.drawPolyline(line);
+        return;
+    }
+    if (from == 0) {
+        barColumn = 0;
+        barLow.assign(seriesCount, 0);
+        barHigh.assign(seriesCount, 0);
+        for (std::size_t series = 0; series < seriesCount; ++series)
+            barLow[series] = barHigh[series] = count(0, series);
+    }
+    // A column is drawn again whole, every curve in order, whenever it
+    // grows: its earlier bars lie within the new ones, so the curves stack
+    // in the column as they would in a drawing made at once.
+    for (int frame = std::max(from, 1); frame < frameCount; ++frame) {
+        const int frameColumn = column(frame);
+        if (frameColumn != barColumn) {
+            drawBars(painter);
+            barColumn = frameColumn;
+            for (std::size_t series = 0; series < seriesCount; ++series)
+                barLow[series] = barHigh[series] = count(frame - 1, series);
+        }
+        for (std::size_t series = 0; series < seriesCount; ++series) {
+            const std::int32_t value = count(frame, series);
+            barLow[series] = std::min(barLow[series], value);
+            barHigh[series] = std::max(barHigh[series], value);
+        }
+    }
+    drawBars(painter);
+}
+
+void StrengthPlot::drawBars(QPainter& painter)
+{
+    // Filled one pixel wide rather than stroked: a stroked line of no length
+    // is drawn or not depending on what was drawn before it.
+    const qreal x = robotPanel().left() + barColumn;
+    for (std::size_t series = 0; series < barLow.size(); ++series) {
+        const Panel area = panel(series < teams.size());
+        const qreal top = std::floor(valueY(area, barHigh[series]));
+        const qreal bottom = std::floor(valueY(area, barLow[series]));
+        painter.fillRect(QRectF(x, top, 1, bottom - top + 1), teams[series % teams.size()].color);
     }
 }
 

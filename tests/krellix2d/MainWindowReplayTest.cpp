@@ -31,10 +31,10 @@
 #include <memory>
 
 using krellix2d::test::action;
-using krellix2d::test::oneTeamLeft;
 using krellix2d::test::FileDialogAnswer;
 using krellix2d::test::InputDialogAnswer;
 using krellix2d::test::ModalBoxWatcher;
+using krellix2d::test::oneTeamLeft;
 using krellix2d::test::replayMetadata;
 using krellix2d::test::titleIteration;
 using krellix2d::test::waitFor;

@@ -137,9 +137,55 @@ TEST(StrengthPlot, AOneFrameSpikeSurvivesDownsamplingAndTheCursorIsDrawn)
     // 40 against 10 on the same scale: the spike reaches far higher.
     EXPECT_LT(spikeTop + 40, plainTop);
 
-    const int cursorX = static_cast<int>(std::round(plot.cursorX(4000)));
+    const int cursorX = static_cast<int>(plot.cursorX(4000));
     EXPECT_NE(highestPixelOf(image, cursorX, Qt::white), -1);
     EXPECT_EQ(highestPixelOf(image, static_cast<int>(plot.cursorX(3000)), Qt::white), -1);
+}
+
+// Lines added frame by frame give the same picture as drawing the curves
+// anew, with one point per frame and with many frames per pixel column.
+TEST(StrengthPlot, FramesAddedOneByOneDrawWhatARedrawDraws)
+{
+    for (const int frames : {40, 3000}) {
+        SCOPED_TRACE(frames);
+        StrengthPlot plot;
+        plot.resize(300, 200);
+        plot.setTeams(twoTeams());
+        const auto strength = [](int i) {
+            return frame(5 + i % 4 + i / 700, 3 - i % 3, 1 + (i / 9) % 2, i % 50 == 0, 0);
+        };
+        for (int i = 0; i < frames; ++i)
+            plot.addFrame(strength(i));
+        plot.grab();
+        const int span = plot.getTimeSpan();
+        for (int i = frames; i < frames + 20; ++i) {
+            plot.addFrame(strength(i));
+            if (i % 7 == 0)
+                plot.grab();
+        }
+        ASSERT_EQ(plot.getTimeSpan(), span) << "the time axis still had room";
+        const QImage added = plot.grab().toImage();
+        plot.resize(301, 200);
+        plot.grab();
+        plot.resize(300, 200);
+        const QImage redrawn = plot.grab().toImage();
+        EXPECT_TRUE(added == redrawn);
+    }
+}
+
+TEST(StrengthPlot, TheTimeAxisLeavesRoomWhileFramesArriveAndFitsWhenTheyStop)
+{
+    StrengthPlot plot;
+    plot.resize(400, 160);
+    plot.setTeams(twoTeams());
+    for (int i = 0; i < 70; ++i)
+        plot.addFrame(frame(1, 1, 1, 1, 0));
+    EXPECT_EQ(plot.getTimeSpan(), 128);
+    EXPECT_LT(plot.cursorX(69), plot.cursorX(127) - 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plot.getTimeSpan() == 70; }, 5000));
+    EXPECT_DOUBLE_EQ(plot.cursorX(69), 400 - 6 - 1);
+    plot.addFrame(frame(1, 1, 1, 1, 0));
+    EXPECT_EQ(plot.getTimeSpan(), 140);
 }
 
 } // namespace
