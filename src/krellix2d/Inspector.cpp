@@ -2,6 +2,7 @@
 
 #include "krellix2d/Environment.h"
 #include "krellix2d/Player.h"
+#include "krellix2d/RobotItem.h"
 #include "krellix2d/Scene.h"
 #include "krellix2d/TextBuilder.h"
 
@@ -136,7 +137,7 @@ void Inspector::showObject(const krellix::ActiveGameObjectState& state)
 {
     const auto* robot = dynamic_cast<const krellix::RobotState*>(&state);
     const auto* base = dynamic_cast<const krellix::BaseState*>(&state);
-    int rows = 8 + (robot ? 6 : 0) + (base ? 1 : 0);
+    int rows = 8 + (robot ? 8 : 0) + (base ? 1 : 0);
     showRows(rows);
     int row = 0;
     setRow(row++, "Id", text(state.id));
@@ -155,6 +156,9 @@ void Inspector::showObject(const krellix::ActiveGameObjectState& state)
         setRow(row++, "View distance", text(robot->viewDistance));
         setRow(row++, "Shoot distance", text(robot->shootDistance));
         setRow(row++, "Transmit distance", text(robot->transmitDistance));
+        setRow(row++, "Work used", RobotItem::describeWorkUsed(*robot));
+        setRow(row++, "Debug text",
+               QString::fromUtf8(robot->debugText.data(), static_cast<int>(robot->debugText.size())));
     }
     if (base)
         setRow(row++, "Attack team", base->attackTeamId < 0 ? QStringLiteral("none") : teamName(base->attackTeamId));

@@ -15,6 +15,17 @@
 
 namespace krellix2d {
 
+QString RobotItem::describeWorkUsed(const krellix::RobotState& robot)
+{
+    if (robot.workUsed < 0)
+        return QStringLiteral("unknown");
+    TextBuilder text(40);
+    text << robot.workUsed << QLatin1String(robot.workUsed == 1 ? " step" : " steps");
+    if (robot.budgetExceeded)
+        text << QLatin1String(", budget used up");
+    return text.take();
+}
+
 RobotItem::RobotItem(QGraphicsScene* graphicsScene, Environment* env, float size) : ActiveItem(graphicsScene, env, size)
 {
 }
@@ -39,6 +50,12 @@ void RobotItem::update(const krellix::ActiveGameObjectState* state)
     const auto* robot = dynamic_cast<const krellix::RobotState*>(state);
     if (!robot)
         return;
+    // A robot whose program used up its budget this turn wears a red ring.
+    static const QPen normalPen;
+    static const QPen budgetPen(QColor(220, 0, 0), 3);
+    const QPen& pen = robot->budgetExceeded ? budgetPen : normalPen;
+    if (shape->pen() != pen)
+        shape->setPen(pen);
     shootMarker->setVisible(robot->shooting);
     if (!robot->shooting)
         return;
@@ -60,7 +77,7 @@ void RobotItem::update(const krellix::ActiveGameObjectState* state)
 
 QString RobotItem::getToolTip(const krellix::ActiveGameObjectState* state)
 {
-    TextBuilder text(320);
+    TextBuilder text(400);
     appendToolTip(text, state);
     const auto* robot = dynamic_cast<const krellix::RobotState*>(state);
     if (!robot)
@@ -71,9 +88,13 @@ QString RobotItem::getToolTip(const krellix::ActiveGameObjectState* state)
     if (robot->shooting)
         text << QLatin1String("Shoot coord: ") << robot->shootCoord << QLatin1String("\n");
     text << QLatin1String("Is transmitting: ") << (robot->transmitting ? QLatin1String("yes") : QLatin1String("no"))
-         << QLatin1String("\nView distance: ") << robot->viewDistance   //
-         << QLatin1String("\nShoot distance: ") << robot->shootDistance //
-         << QLatin1String("\nTransmit distance: ") << robot->transmitDistance;
+         << QLatin1String("\nView distance: ") << robot->viewDistance         //
+         << QLatin1String("\nShoot distance: ") << robot->shootDistance       //
+         << QLatin1String("\nTransmit distance: ") << robot->transmitDistance //
+         << QLatin1String("\nWork used: ") << describeWorkUsed(*robot);
+    if (!robot->debugText.empty())
+        text << QLatin1String("\nDebug text: ")
+             << QString::fromUtf8(robot->debugText.data(), static_cast<int>(robot->debugText.size()));
     return text.take();
 }
 

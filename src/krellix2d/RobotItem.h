@@ -4,6 +4,10 @@
 
 class QGraphicsPolygonItem;
 
+namespace krellix {
+class RobotState;
+} // namespace krellix
+
 namespace krellix2d {
 
 // A robot: a circle, and while it shoots a triangle from its centre to the
@@ -15,6 +19,9 @@ public:
     void update(const krellix::ActiveGameObjectState* state) override;
 
     QGraphicsPolygonItem* getShootMarker() const { return shootMarker; }
+
+    // The work a robot's program took this turn, as the tooltip and the inspector show it.
+    static QString describeWorkUsed(const krellix::RobotState& robot);
 
 protected:
     ObjectRef::Kind getKind() const override { return ObjectRef::Kind::Robot; }

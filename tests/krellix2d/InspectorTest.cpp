@@ -33,6 +33,9 @@ std::vector<krellix::GameState> battle()
             walker.shooting = i == 5;
             walker.shootCoord = rc(3, 3);
             walker.transmitting = i % 2 == 1;
+            walker.workUsed = 100 + i;
+            walker.budgetExceeded = i == 5;
+            walker.debugText = i == 5 ? "cornered \xE2\x80\x94 last stand" : "";
             frame.robots.push_back(walker);
         }
         if (i >= 3)
@@ -69,7 +72,7 @@ TEST_F(InspectorTest, ShowsEveryFieldOfTheSelectedRobot)
     EXPECT_EQ(inspector.getFieldNames(),
               (QStringList{"Id", "Team", "Coord", "Hitpoints", "Max hitpoints", "Damage", "Cooldown", "Max cooldown",
                            "Move coord", "Shoot coord", "Is transmitting", "View distance", "Shoot distance",
-                           "Transmit distance"}));
+                           "Transmit distance", "Work used", "Debug text"}));
     const struct {
         const char* field;
         const char* value;
@@ -99,6 +102,8 @@ TEST_F(InspectorTest, FollowsTheRobotAndReportsItsDestruction)
     EXPECT_EQ(inspector.getField("Coord"), "(1, 2)");
     EXPECT_EQ(inspector.getField("Shoot coord"), "none");
     EXPECT_EQ(inspector.getField("Is transmitting"), "no");
+    EXPECT_EQ(inspector.getField("Work used"), "100 steps");
+    EXPECT_EQ(inspector.getField("Debug text"), "");
     inspector.showFrame(2);
     EXPECT_EQ(inspector.getField("Coord"), "(3, 2)");
     EXPECT_EQ(inspector.getField("Hitpoints"), "8");

@@ -8,6 +8,8 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPen>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +62,8 @@ TEST_F(ItemsTest, RobotTooltipListsOnlyTheIntentsItHas)
                                                         "Is transmitting: no\n"
                                                         "View distance: 5\n"
                                                         "Shoot distance: 3\n"
-                                                        "Transmit distance: 4");
+                                                        "Transmit distance: 4\n"
+                                                        "Work used: unknown");
 
     krellix::RobotState busy = robot({12, 0, rc(0, -1)});
     busy.moving = true;
@@ -81,7 +84,50 @@ TEST_F(ItemsTest, RobotTooltipListsOnlyTheIntentsItHas)
                                                         "Is transmitting: yes\n"
                                                         "View distance: 5\n"
                                                         "Shoot distance: 3\n"
-                                                        "Transmit distance: 4");
+                                                        "Transmit distance: 4\n"
+                                                        "Work used: unknown");
+}
+
+TEST_F(ItemsTest, RobotTooltipEndsWithWhatItsProgramReported)
+{
+    const struct {
+        const char* name;
+        std::int32_t workUsed;
+        bool budgetExceeded;
+        std::string debugText;
+        QString ending;
+    } cases[] = {
+        {"measured, no text", 2, false, "", "\nWork used: 2 steps"},
+        {"one step", 1, false, "", "\nWork used: 1 step"},
+        {"over budget", 1000000, true, "", "\nWork used: 1000000 steps, budget used up"},
+        {"text in UTF-8", 57, false, "to base \xE2\x86\x92 (4, 2)",
+         QString::fromUtf8("\nWork used: 57 steps\nDebug text: to base \xE2\x86\x92 (4, 2)")},
+        // Text that looks like markup stays text: the tooltip's first line decides.
+        {"markup", -1, false, "<b>bold</b>", "\nWork used: unknown\nDebug text: <b>bold</b>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        krellix::RobotState state = robot({3, 0, rc(1, 1)});
+        state.workUsed = c.workUsed;
+        state.budgetExceeded = c.budgetExceeded;
+        state.debugText = c.debugText;
+        const QString tooltip = show(state)->getGraphicsItem()->toolTip();
+        EXPECT_TRUE(tooltip.endsWith("\nTransmit distance: 4" + c.ending)) << tooltip.toStdString();
+        EXPECT_FALSE(Qt::mightBeRichText(tooltip));
+    }
+}
+
+TEST_F(ItemsTest, RobotOverItsBudgetWearsARedRingForThatTurn)
+{
+    krellix::RobotState state = robot({3, 0, rc(1, 1)});
+    const QPen normal = show(state)->getShape()->pen();
+    state.budgetExceeded = true;
+    const QPen marked = show(state)->getShape()->pen();
+    EXPECT_EQ(marked.color(), QColor(220, 0, 0));
+    EXPECT_GE(marked.widthF(), 3);
+    state.budgetExceeded = false;
+    EXPECT_EQ(show(state)->getShape()->pen(), normal);
+    EXPECT_NE(normal.color(), marked.color());
 }
 
 TEST_F(ItemsTest, BaseTooltipNamesTheAttackTeam)
