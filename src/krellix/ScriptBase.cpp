@@ -5,6 +5,56 @@
 
 namespace krellix {
 
+Coord ScriptBase::getCoord() const
+{
+    return ScriptObject::getCoord();
+}
+
+int ScriptBase::getTeamId() const
+{
+    return ScriptObject::getTeamId();
+}
+
+bool ScriptBase::isEnemy() const
+{
+    return ScriptObject::isEnemy();
+}
+
+bool ScriptBase::isNeutral() const
+{
+    return ScriptObject::isNeutral();
+}
+
+int ScriptBase::getDistanceTo() const
+{
+    return ScriptObject::getDistanceTo();
+}
+
+bool ScriptBase::isInViewRange() const
+{
+    return ScriptObject::isInViewRange();
+}
+
+bool ScriptBase::isInShootRange() const
+{
+    return ScriptObject::isInShootRange();
+}
+
+bool ScriptBase::isInTransmitRange() const
+{
+    return ScriptObject::isInTransmitRange();
+}
+
+int ScriptBase::getHitpoints() const
+{
+    return ScriptObject::getHitpoints();
+}
+
+int ScriptBase::getMaxHitpoints() const
+{
+    return ScriptObject::getMaxHitpoints();
+}
+
 bool ScriptBase::isActive() const
 {
     return base->isActive();

@@ -1,21 +1,21 @@
 #pragma once
 
-#include "krellix/Base.h"
 #include "krellix/GameRobot.h"
-#include "krellix/Robot.h"
+#include "krellix/Team.h"
 
 namespace krellix {
 
-// A robot or base as one robot, the observer, sees it during one turn. The
-// distance and the enmity are taken once: nothing moves and no team changes
-// while programs run.
+// What one robot, the observer, sees of a robot or base during one turn: the
+// answers to the operations of Object. The distance and the enmity are taken
+// once: nothing moves and no team changes while programs run.
 //
-// It derives from the view's own interface (Robot or Base), not from Object:
-// then the interface and its Object part sit at the view's own address, one
-// virtual table carries every operation in slot order, and a view handed over
-// as an Object without a conversion (as scripts sometimes do) still works.
-template <typename Interface>
-class ScriptObject : public virtual Interface {
+// The views (ScriptRobot, ScriptBase) hold one of these and answer Object's
+// operations from it. It is no Object itself: each view derives only from its
+// own interface, so that the interface and its Object part sit at the view's
+// address, one virtual table carries every operation in slot order, and a
+// view handed over as an Object without a conversion (as scripts sometimes
+// do) still works. Building a view then sets one virtual table pointer.
+class ScriptObject {
 public:
     // Inline: a busy turn builds tens of thousands of views.
     ScriptObject(ActiveGameObject* object, GameRobot* observer)
@@ -33,16 +33,20 @@ public:
     ScriptObject(const ScriptObject&) = delete;
     ScriptObject& operator=(const ScriptObject&) = delete;
 
-    Coord getCoord() const override;
-    int getTeamId() const override;
-    bool isEnemy() const override;
-    bool isNeutral() const override;
-    int getDistanceTo() const override;
-    bool isInViewRange() const override;
-    bool isInShootRange() const override;
-    bool isInTransmitRange() const override;
-    int getHitpoints() const override;
-    int getMaxHitpoints() const override;
+    Coord getCoord() const { return object->getCoord(); }
+    int getTeamId() const
+    {
+        const Team* team = object->getTeam();
+        return team ? team->getId() : -1;
+    }
+    bool isEnemy() const { return enemy; }
+    bool isNeutral() const { return !object->hasTeam(); }
+    int getDistanceTo() const { return distance; }
+    bool isInViewRange() const { return distance <= observer->getViewDistance(); }
+    bool isInShootRange() const { return distance <= observer->getShootDistance(); }
+    bool isInTransmitRange() const { return distance <= observer->getTransmitDistance(); }
+    int getHitpoints() const { return object->getHitpoints(); }
+    int getMaxHitpoints() const { return object->getMaxHitpoints(); }
 
 protected:
     ActiveGameObject* object;
@@ -50,8 +54,5 @@ protected:
     int distance;
     bool enemy;
 };
-
-extern template class ScriptObject<Robot>;
-extern template class ScriptObject<Base>;
 
 } // namespace krellix

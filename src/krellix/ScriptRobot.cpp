@@ -4,6 +4,56 @@
 
 namespace krellix {
 
+Coord ScriptRobot::getCoord() const
+{
+    return ScriptObject::getCoord();
+}
+
+int ScriptRobot::getTeamId() const
+{
+    return ScriptObject::getTeamId();
+}
+
+bool ScriptRobot::isEnemy() const
+{
+    return ScriptObject::isEnemy();
+}
+
+bool ScriptRobot::isNeutral() const
+{
+    return ScriptObject::isNeutral();
+}
+
+int ScriptRobot::getDistanceTo() const
+{
+    return ScriptObject::getDistanceTo();
+}
+
+bool ScriptRobot::isInViewRange() const
+{
+    return ScriptObject::isInViewRange();
+}
+
+bool ScriptRobot::isInShootRange() const
+{
+    return ScriptObject::isInShootRange();
+}
+
+bool ScriptRobot::isInTransmitRange() const
+{
+    return ScriptObject::isInTransmitRange();
+}
+
+int ScriptRobot::getHitpoints() const
+{
+    return ScriptObject::getHitpoints();
+}
+
+int ScriptRobot::getMaxHitpoints() const
+{
+    return ScriptObject::getMaxHitpoints();
+}
+
 int ScriptRobot::getWeaponCooldown() const
 {
     return robot->getCooldown();
