@@ -16,7 +16,7 @@ int main(int argc, char* argv[])
 
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 2) {
-        std::fprintf(stderr, "Usage: krellix [GAME_FILE]\n");
+        std::fprintf(stderr, "Usage: krellix [GAME_FILE or REPLAY_FILE]\n");
         return 2;
     }
 

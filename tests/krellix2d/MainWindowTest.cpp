@@ -2,6 +2,7 @@
 #include "MyGraphicsView.h"
 #include "krellix/GameSession.h"
 #include "krellix/GameWorld.h"
+#include "krellix2d/Inspector.h"
 #include "krellix2d/Player.h"
 #include "krellix2d/Scene.h"
 #include "krellix2d/SessionWrapper.h"
@@ -399,6 +400,15 @@ TEST_F(MainWindowTest, ShowsARunningGameOnARealDisplay)
     playFast();
     ASSERT_TRUE(waitFor([&] { return showsIteration(*window, 12); }));
     action(*window, "actionPause")->trigger();
+    // A robot in the inspector, as a spectator following it would see it.
+    krellix2d::Player* player = window->getPlayer();
+    const krellix::GameState& shown = player->getFrame(player->getCurrentIndex());
+    ASSERT_FALSE(shown.robots.empty());
+    MyGraphicsView* view = window->getGraphicsView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->mapFromScene(window->getScene()->getCellPosition(shown.robots.front().coord)));
+    EXPECT_TRUE(window->getInspector()->getStatus().startsWith("Robot "))
+        << window->getInspector()->getStatus().toStdString();
     QTest::qWait(200);
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     ASSERT_FALSE(screen.isNull());
