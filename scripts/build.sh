@@ -11,6 +11,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   options+=(-DKRELLIX_SANITIZE=ON -DKRELLIX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
 fi
 
-cmake -S . -B "$build_dir" -G Ninja "${options[@]}" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+# The build's own output goes to standard error, so that callers can read
+# the build directory from standard output and still see what failed.
+cmake -S . -B "$build_dir" -G Ninja "${options[@]}" >&2
+cmake --build "$build_dir" -j "$(nproc)" >&2
 echo "$build_dir"
