@@ -133,6 +133,10 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
             if (!isReadableFile(configPath))
                 throw std::runtime_error("Failed to open file " + configPath);
             auto nextRobotConfig = std::make_shared<RobotConfig>(configPath);
+            if (nextRobotConfig->getMemorySize() > MAX_ROBOT_BUFFER_SIZE ||
+                nextRobotConfig->getMessageSize() > MAX_ROBOT_BUFFER_SIZE)
+                throw std::runtime_error("Robot memory and message sizes above " +
+                                         std::to_string(MAX_ROBOT_BUFFER_SIZE) + " are refused in " + configPath);
             auto nextBaseConfig = std::make_shared<BaseConfig>(configPath);
             robotConfig = std::move(nextRobotConfig);
             baseConfig = std::move(nextBaseConfig);
