@@ -3,6 +3,8 @@
 #include "krellix/RectangularGameMap.h"
 #include "krellix/ScriptRegistry.h"
 
+#include "support/TextLines.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -14,6 +16,8 @@ using krellix::GameSession;
 using krellix::GameWorld;
 
 namespace {
+
+using krellix::test::lines;
 
 const std::string DATA = "tests/data/games/";
 
@@ -45,15 +49,6 @@ struct Loader {
     std::ostringstream log;
     GameSession session{0};
 };
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
 
 const std::vector<std::string> WORKED_EXAMPLE_LOG = {
     "Loading config tests/data/games/rules.cfg",

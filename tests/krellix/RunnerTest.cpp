@@ -4,6 +4,7 @@
 #include "krellix/ReplayReader.h"
 
 #include "support/SnapshotLog.h"
+#include "support/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+using krellix::test::lines;
 
 const std::string RUNNER = std::string(KRELLIX_BINARY_DIR) + "/src/runner/krellix-run";
 
@@ -62,15 +65,6 @@ Outcome runShell(const std::string& commandLine)
 Outcome runRunner(const std::string& arguments)
 {
     return runShell("'" + RUNNER + "' " + arguments);
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
 }
 
 struct TeamLine {
