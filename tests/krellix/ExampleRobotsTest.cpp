@@ -220,6 +220,19 @@ TEST(ExampleRobots, ScannerFindsTargetsThroughCellsAndCasts)
     }
 }
 
+// The snapshot of the board's first robot in each of the next turns.
+std::vector<krellix::RobotState> firstRobotOverTurns(Board& board, int turnCount)
+{
+    krellix::TurnResolver turns(&board.getWorld());
+    std::vector<krellix::RobotState> seen;
+    for (int turn = 0; turn < turnCount; ++turn) {
+        turns.playTurn();
+        seen.push_back(GameState(board.getWorld(), turn).getRobots().at(0));
+        turns.endTurn();
+    }
+    return seen;
+}
+
 TEST(ExampleRobots, DebugTextTellsThePlanAndTheSurveyTakesMoreWork)
 {
     // b stands in A's shoot range; the lower team does nothing.
@@ -229,13 +242,7 @@ TEST(ExampleRobots, DebugTextTellsThePlanAndTheSurveyTakesMoreWork)
     )");
     krellix::AngelScript example(EXAMPLES + "debugtext.as");
     runScript(board, 0, example);
-    krellix::TurnResolver turns(&board.getWorld());
-    std::vector<krellix::RobotState> seen;
-    for (int turn = 0; turn < 3; ++turn) {
-        turns.playTurn();
-        seen.push_back(GameState(board.getWorld(), turn).getRobots().at(0));
-        turns.endTurn();
-    }
+    const std::vector<krellix::RobotState> seen = firstRobotOverTurns(board, 3);
 
     EXPECT_EQ(seen[0].getDebugText(), "survey: 4 empty, 1 enemies; shoot the robot at (2, 0), 5 hp left");
     EXPECT_EQ(seen[1].getDebugText(), "wait for the weapon, 5 turns");
@@ -255,13 +262,7 @@ TEST(ExampleRobots, SniperLibrarySetsItsDebugTextThroughTheLastSlot)
     krellix::ScriptRegistry registry;
     Script* sniper = registry.getOrLoad(SNIPER);
     board.setProgram(0, [sniper](krellix::RobotController* c) { sniper->execute(c); });
-    krellix::TurnResolver turns(&board.getWorld());
-    std::vector<krellix::RobotState> seen;
-    for (int turn = 0; turn < 3; ++turn) {
-        turns.playTurn();
-        seen.push_back(GameState(board.getWorld(), turn).getRobots().at(0));
-        turns.endTurn();
-    }
+    const std::vector<krellix::RobotState> seen = firstRobotOverTurns(board, 3);
     EXPECT_EQ(seen[0].getDebugText(), "close in");
     EXPECT_EQ(seen[1].getDebugText(), "close in");
     EXPECT_EQ(seen[2].getDebugText(), "shoot the weakest enemy in range");
