@@ -3,7 +3,6 @@
 // everything; the scene's share should stay within 5 ms.
 #include "krellix2d/Scene.h"
 
-#include <QApplication>
 #include <QGraphicsView>
 
 #include <benchmark/benchmark.h>
@@ -105,14 +104,3 @@ void BM_SceneFirstFrame(benchmark::State& state)
 BENCHMARK(BM_SceneFirstFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -3,7 +3,6 @@
 // the plot's share should stay well under 1 ms.
 #include "krellix2d/StrengthPlot.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -153,14 +152,3 @@ void BM_StrengthPlotCursorMoves(benchmark::State& state)
 BENCHMARK(BM_StrengthPlotCursorMoves)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
