@@ -1,6 +1,7 @@
 #include "krellix/TurnResolver.h"
 
 #include "krellix/GameWorld.h"
+#include "krellix/ProgramCall.h"
 #include "krellix/ProgramWorkReport.h"
 #include "krellix/Script.h"
 #include "krellix/ScriptRobotController.h"
@@ -94,6 +95,7 @@ void TurnResolver::runPrograms()
             continue;
         ScriptRobotController controller(robot, map, &viewArena, gridUsable ? &grid : nullptr,
                                          gridUsable ? seenRobots.data() + seenStarts[order] : nullptr);
+        const ProgramCallScope call({team, robot->getId(), turn, world->getPlacementSeed()});
         resetProgramWorkReport();
         script->execute(&controller);
         robot->setWorkReport(takeProgramWorkReport());
@@ -310,6 +312,7 @@ void TurnResolver::endTurn()
     }
     for (GameBase* base : world->getBases())
         base->finishTurn();
+    ++turn;
 }
 
 } // namespace krellix

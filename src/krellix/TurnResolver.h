@@ -31,6 +31,10 @@ public:
     void playTurn();
     void endTurn();
 
+    // The iteration number of the turn playTurn plays next: 0 for a new
+    // resolver, one more after every endTurn.
+    std::int32_t getTurn() const { return turn; }
+
 private:
     void constructRobots();
     void perceive();
@@ -52,6 +56,7 @@ private:
     void resolveMovesThroughMap();
 
     GameWorld* world;
+    std::int32_t turn = 0;
 
     // Scratch space reused from turn to turn; it carries nothing over.
     OccupancyGrid grid;

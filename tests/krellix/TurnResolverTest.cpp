@@ -2,6 +2,7 @@
 
 #include "krellix/BuiltinScripts.h"
 #include "krellix/LocalScript.h"
+#include "krellix/ProgramCall.h"
 #include "krellix/Random.h"
 #include "krellix/RectangularGameMap.h"
 #include "krellix/RobotController.h"
@@ -559,3 +560,27 @@ TEST(BattleTest, LongBattleKeepsMapAndRobotListConsistent)
 }
 
 } // namespace
+
+TEST(ProgramCallTest, EveryCallKnowsItsTeamRobotTurnAndSeed)
+{
+    Board board("A . b");
+    board.getWorld().placeBases(0, 0, 77);
+    std::vector<std::string> calls;
+    const auto record = [&calls](RobotController*) {
+        const ProgramCall& call = currentProgramCall();
+        calls.push_back(call.team->getName() + " robot " + std::to_string(call.robotId) + " turn " +
+                        std::to_string(call.turn) + " seed " + std::to_string(call.seed));
+    };
+    board.setProgram(0, record);
+    board.setProgram(1, record);
+
+    TurnResolver resolver(&board.getWorld());
+    for (int turn = 0; turn < 2; ++turn) {
+        EXPECT_EQ(resolver.getTurn(), turn);
+        resolver.playTurn();
+        resolver.endTurn();
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"upper robot 0 turn 0 seed 77", "lower robot 1 turn 0 seed 77",
+                                               "upper robot 0 turn 1 seed 77", "lower robot 1 turn 1 seed 77"}));
+    EXPECT_EQ(currentProgramCall().team, nullptr);
+}
