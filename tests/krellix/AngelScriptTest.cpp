@@ -1,4 +1,5 @@
 #include "krellix/AngelScript.h"
+#include "krellix/CompiledScript.h"
 #include "krellix/GameState.h"
 #include "krellix/Random.h"
 #include "krellix/RunControl.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -65,6 +67,12 @@ std::vector<int> memorySlots(const krellix::GameRobot* robot, int first, int cou
     for (int i = first; i < first + count; ++i)
         values.push_back(robot->getMemory()->read(i));
     return values;
+}
+
+// The section name the compiler gives a script file: its absolute path.
+std::string sourcePath(const std::string& path)
+{
+    return std::filesystem::absolute(path).string();
 }
 
 // Runs the script for team 0 and, if given, another for team 1, through one real turn.
@@ -142,8 +150,8 @@ TEST(AngelScript, EveryRegisteredOperationCompilesAndReachesItsHostOperation)
     EXPECT_EQ(memorySlots(robot, 0, 10), (std::vector<int>{3, 4, 3, 4, 11, 22, 1, 2, krellix::DIR_E, 78}));
     EXPECT_EQ(memorySlots(robot, 10, 5), (std::vector<int>{1, 1, 1, 64 * 1000 + 42, 4299}));
     EXPECT_EQ(memorySlots(robot, 17, 3), (std::vector<int>{10, base->getHitpoints(), 10}));
-    EXPECT_EQ(memorySlots(robot, 20, 6), (std::vector<int>{1, 0, controller.canMoveAt(krellix::DIR_E), 1, 0,
-                                                          expectedRandom}));
+    EXPECT_EQ(memorySlots(robot, 20, 6),
+              (std::vector<int>{1, 0, controller.canMoveAt(krellix::DIR_E), 1, 0, expectedRandom}));
     EXPECT_EQ(memorySlots(robot, 30, 16), robotFacts(controller));
     EXPECT_EQ(memorySlots(robot, 50, 16), robotFacts(*enemy));
     EXPECT_EQ(memorySlots(robot, 70, 13), baseFacts(*base));
@@ -251,40 +259,58 @@ TEST(AngelScript, LoadFailuresNameThePath)
     }
 }
 
-TEST(AngelScript, EachLoadCompilesIntoANewModule)
+// Scripts keep nothing between calls, so programs loaded from the same file
+// and content share one module; an edited file compiles anew, and a module
+// no program uses any more is discarded.
+TEST(AngelScript, LoadsOfTheSameContentShareOneModule)
 {
-    krellix::AngelScript first(SCRIPTS + "walk_east.as");
-    krellix::AngelScript second(SCRIPTS + "walk_east.as");
-    const std::string prefix = "module_";
-    ASSERT_EQ(first.getModuleName().compare(0, prefix.size(), prefix), 0) << first.getModuleName();
-    const int number = std::stoi(first.getModuleName().substr(prefix.size()));
-    EXPECT_EQ(second.getModuleName(), prefix + std::to_string(number + 1));
+    ScratchScript file("shared", "void execute(RobotController& c) { c.moveAt(2); }\n");
+    const std::size_t before = krellix::CompiledScript::countInUse();
+    std::string firstModule;
+    {
+        krellix::AngelScript first(file.path);
+        krellix::AngelScript second(file.path);
+        firstModule = first.getModuleName();
+        EXPECT_EQ(second.getModuleName(), firstModule);
+        EXPECT_EQ(krellix::CompiledScript::countInUse(), before + 1);
+
+        std::ofstream(file.path) << "void execute(RobotController& c) { c.moveAt(5); }\n";
+        krellix::AngelScript edited(file.path);
+        EXPECT_NE(edited.getModuleName(), firstModule);
+        EXPECT_EQ(krellix::CompiledScript::countInUse(), before + 2);
+    }
+    EXPECT_EQ(krellix::CompiledScript::countInUse(), before);
+    EXPECT_EQ(ScriptEngineHost::instance().getEngine()->GetModule(firstModule.c_str()), nullptr);
 }
 
 TEST(AngelScript, ScriptExceptionIsOneLineAndTheNextRobotStillRuns)
 {
     struct Case {
         const char* file;
-        const char* line;
+        int line;
+        const char* text;
     };
     const Case cases[] = {
-        {"divide_by_zero.as", "Exception in a script: Divide by zero, at line 5\n"},
+        {"divide_by_zero.as", 5, "Divide by zero"},
         // A host operation's error becomes the script's exception, with its text.
-        {"negative_index.as", "Exception in a script: negative index -1, at line 4\n"},
+        {"negative_index.as", 4, "negative index -1"},
         // Recursion that never ends runs out of script stack, not of memory.
-        {"endless_recursion.as", "Exception in a script: Stack overflow, at line 3\n"},
+        {"endless_recursion.as", 3, "Stack overflow"},
     };
     for (const Case& failing : cases) {
         SCOPED_TRACE(failing.file);
         Board board(R"(
             A . . . B .
         )");
-        krellix::AngelScript script(SCRIPTS + failing.file);
+        const std::string path = SCRIPTS + failing.file;
+        krellix::AngelScript script(path);
         testing::internal::CaptureStderr();
         playTurn(board, script);
         const std::string diagnostics = testing::internal::GetCapturedStderr();
-        // One line per robot: the second robot ran, on a context that had just failed.
-        EXPECT_EQ(diagnostics, std::string(failing.line) + failing.line);
+        // Said once for the team; the second robot's same failure is counted, not repeated.
+        EXPECT_EQ(diagnostics, "Team upper (" + path + ") robot 0, turn 0, seed 0: script exception at " +
+                                   sourcePath(path) + " line " + std::to_string(failing.line) + ": " + failing.text +
+                                   "\n");
         for (char letter : {'A', 'B'}) {
             EXPECT_TRUE(board.robot(letter)->isMoving());
             EXPECT_EQ(board.robot(letter)->getMoveCoord(), board.robot(letter)->getCoord().atDirection(krellix::DIR_E));
@@ -307,8 +333,8 @@ TEST(AngelScript, StepBudgetCutsAnEndlessLoopAndTheTurnGoesOn)
     playTurn(board, looping, &walking);
     const std::string diagnostics = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(diagnostics, "Script " + path + " used up its budget of 10000 steps; its robot keeps the "
-                                               "intents recorded so far\n");
+    EXPECT_EQ(diagnostics, "Team upper (" + path + ") robot 0, turn 0, seed 0: used up its budget of 10000 steps at " +
+                               sourcePath(path) + " line 6; its robot keeps the intents recorded so far\n");
     EXPECT_TRUE(board.robot('A')->isMoving());
     EXPECT_TRUE(board.robot('b')->isMoving());
     // The report is about the last call on this thread: the walking robot's.
@@ -375,9 +401,10 @@ TEST(AngelScript, WorkUsedCountsStepsAndReachesTheSnapshot)
     };
     for (const Case& work : cases) {
         SCOPED_TRACE(work.name);
-        ScratchScript file("work", std::string("void f() {}\nvoid g() { f(); }\nvoid h(int n) { if (n > 0) h(n - 1); }\n"
-                                               "void execute(RobotController& c) { ") +
-                                       work.body + " }\n");
+        ScratchScript file("work",
+                           std::string("void f() {}\nvoid g() { f(); }\nvoid h(int n) { if (n > 0) h(n - 1); }\n"
+                                       "void execute(RobotController& c) { ") +
+                               work.body + " }\n");
         krellix::AngelScript script(file.path);
         Board board(R"(
             A . .
@@ -434,7 +461,8 @@ TEST(AngelScript, WallClockLimitCatchesWhatTheBudgetLetsThrough)
     testing::internal::CaptureStderr();
     playTurn(board, looping);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Script " + path + " ran past its time limit of 100 ms; its robot keeps the intents recorded so far\n");
+              "Team upper (" + path + ") robot 0, turn 0, seed 0: ran past its time limit of 100 ms at " +
+                  sourcePath(path) + " line 6; its robot keeps the intents recorded so far\n");
     EXPECT_TRUE(krellix::AngelScript::getLastCallReport().timedOut);
     EXPECT_TRUE(board.robot('A')->isMoving());
 }
@@ -505,8 +533,8 @@ TEST(ScriptEngineHost, StepBudgetTextMustBeAPositiveNumber)
         long long expected;
     };
     const Case cases[] = {
-        {"2500", 2500},   {"1", 1},     {nullptr, 77}, {"", 77},        {"0", 77},
-        {"-5", 77},       {"12x", 77},  {"abc", 77},   {" 100", 77},    {"99999999999999999999", 77},
+        {"2500", 2500}, {"1", 1},    {nullptr, 77}, {"", 77},     {"0", 77},
+        {"-5", 77},     {"12x", 77}, {"abc", 77},   {" 100", 77}, {"99999999999999999999", 77},
     };
     for (const Case& budget : cases) {
         SCOPED_TRACE(budget.text ? budget.text : "(unset)");
