@@ -192,6 +192,9 @@ void AngelScript::execute(RobotController* controller)
 
             // Scripts keep nothing between calls, so what the call made is
             // garbage now: collected while it still counts against the call.
+            // A call that did not return still holds its variables.
+            if (result != asEXECUTION_FINISHED)
+                context->Unprepare();
             asUINT gcObjects = 0;
             engine->GetGCStatistics(&gcObjects);
             if (gcObjects > 0)

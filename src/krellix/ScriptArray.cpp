@@ -1505,9 +1505,15 @@ void ScriptArray::SortValues(asUINT start, asUINT count, bool asc)
 {
     asBYTE* data = static_cast<asBYTE*>(GetArrayItemPointer(int(start)));
     const size_t size = size_t(elementSize);
-    std::vector<asBYTE> scratch(size_t(count) * size);
+    // Through the engine's allocator, so that it counts like the array itself.
+    asBYTE* scratch = static_cast<asBYTE*>(userAlloc(size_t(count) * size));
+    if (!scratch) {
+        if (asIScriptContext* ctx = asGetActiveContext())
+            ctx->SetException("Out of memory");
+        return;
+    }
     asBYTE* from = data;
-    asBYTE* to = scratch.data();
+    asBYTE* to = scratch;
     for (asUINT width = 1; width<count; width = width> count / 2 ? count : width * 2) {
         for (asQWORD low = 0; low < count; low += 2 * asQWORD(width)) {
             const asQWORD middle = std::min<asQWORD>(low + width, count);
@@ -1528,6 +1534,7 @@ void ScriptArray::SortValues(asUINT start, asUINT count, bool asc)
     }
     if (from != data)
         memcpy(data, from, size_t(count) * size);
+    userFree(scratch);
 }
 
 // A heap sort by index: whatever opCmp answers, every access stays inside

@@ -59,7 +59,9 @@ public:
     // operation of theirs (sortAsc, findFirst, +=) can run. An array's
     // elements take one block; a string's characters another.
     static constexpr long long MAX_ARRAY_BLOCK_BYTES = 1024 * 1024;
-    static constexpr long long MAX_STRING_BLOCK_BYTES = 64 * 1024;
+    // A string's room grows by doubling: with this bound a string can
+    // always reach 64 KiB.
+    static constexpr long long MAX_STRING_BLOCK_BYTES = 2 * 64 * 1024 + 1;
 
     // A script whose compilation takes longer is refused.
     static constexpr long long DEFAULT_COMPILE_TIME_LIMIT_MS = 10000;
