@@ -208,6 +208,10 @@ TEST(AngelScript, ScriptsThatBreakTheRulesDoNotCompile)
     };
     const Case cases[] = {
         {"global_variable", "int turns = 0;\nvoid execute(RobotController& c) { turns++; }\n"},
+        // No other place keeps a value from one call to the next, so calls can share a module.
+        {"constant_global_array", "const array<int> kept = {0};\nvoid execute(RobotController& c) { }\n"},
+        {"namespace_variable", "namespace keep { int turns = 0; }\nvoid execute(RobotController& c) { }\n"},
+        {"global_handle", "class Box { int n; }\nBox@ box = Box();\nvoid execute(RobotController& c) { }\n"},
         {"robot_by_value", "void execute(RobotController& c) { Robot r; }\n"},
         {"message_created", "void execute(RobotController& c) { Message@ m = Message(); }\n"},
         {"view_assigned_by_value", "void execute(RobotController& c) { c.getMemory() = c.getOwnMessage(); }\n"},
@@ -281,6 +285,45 @@ TEST(AngelScript, LoadsOfTheSameContentShareOneModule)
     }
     EXPECT_EQ(krellix::CompiledScript::countInUse(), before);
     EXPECT_EQ(ScriptEngineHost::instance().getEngine()->GetModule(firstModule.c_str()), nullptr);
+}
+
+// Includes are read from the including file's own folder and its
+// subfolders; each file is compiled once however often it is included.
+TEST(AngelScript, IncludesComeFromTheIncludingFilesFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(testing::TempDir()) / "krellix-includes";
+    fs::remove_all(root);
+    fs::create_directories(root / "robot/lib/deeper");
+    const auto write = [&root](const std::string& name, const std::string& text) {
+        std::ofstream(root / name) << text;
+        return (root / name).string();
+    };
+    write("robot/common.as", "int east() { return 2; }\n");
+    write("robot/lib/deeper/step.as", "void step(RobotController& c, int d) { c.moveAt(d); }\n");
+    write("robot/lib/moves.as", "#include \"deeper/step.as\"\n");
+    const std::string main = write("robot/main.as", "#include \"common.as\"\n#include \"lib/moves.as\"\n"
+                                                    "#include \"./common.as\"\n"
+                                                    "void execute(RobotController& c) { step(c, east()); }\n");
+    krellix::AngelScript script(main);
+    Board board(R"(
+        A . .
+    )");
+    playTurn(board, script);
+    EXPECT_EQ(board.robot('A')->getMoveCoord(), board.robot('A')->getCoord().atDirection(krellix::DIR_E));
+
+    // A file may not reach up out of its own folder, even into the main script's.
+    write("robot/lib/moves.as", "#include \"../common.as\"\n");
+    try {
+        krellix::AngelScript refused(main);
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Failed to load script " + main +
+                                                 ": #include \"../common.as\" at line 1 of " +
+                                                 fs::canonical(root / "robot/lib/moves.as").string() +
+                                                 ": outside the folder " + fs::canonical(root / "robot/lib").string());
+    }
+    fs::remove_all(root);
 }
 
 TEST(AngelScript, ScriptExceptionIsOneLineAndTheNextRobotStillRuns)
@@ -413,6 +456,46 @@ TEST(AngelScript, WorkUsedCountsStepsAndReachesTheSnapshot)
         const krellix::RobotState state = krellix::GameState(board.getWorld(), 0).getRobots().at(0);
         EXPECT_EQ(state.getWorkUsed(), work.steps);
         EXPECT_FALSE(state.isBudgetExceeded());
+    }
+}
+
+// The budget is exact: a call that needs all of it runs whole and is not
+// marked; a call that needs one step more is cut having taken exactly the
+// budget, which is where the step of the call's end is kept.
+TEST(AngelScript, BudgetIsExactAtItsEdge)
+{
+    struct Case {
+        const char* name;
+        long long budget;
+        bool cut;
+        long long steps;
+        int rounds;
+    };
+    // Ten rounds of a loop in execute: 12 steps (one each round, one for execute, one for the end).
+    const Case cases[] = {
+        {"one step short", 11, true, 11, 9},
+        {"exactly enough", 12, false, 12, 10},
+        {"one step to spare", 13, false, 12, 10},
+        {"the smallest budget", 2, true, 2, 0},
+    };
+    ScratchScript file("edge", "void execute(RobotController& c)\n{\n    for (int i = 0; i < 10; i++)\n"
+                               "        c.getMemory().write(0, i + 1);\n}\n");
+    krellix::AngelScript script(file.path);
+    for (const Case& edge : cases) {
+        SCOPED_TRACE(edge.name);
+        LimitsGuard limits;
+        ScriptEngineHost::setStepBudget(edge.budget);
+        Board board(R"(
+            A . .
+        )");
+        testing::internal::CaptureStderr();
+        playTurn(board, script);
+        const std::string diagnostics = testing::internal::GetCapturedStderr();
+        const krellix::ScriptCallReport& report = krellix::AngelScript::getLastCallReport();
+        EXPECT_EQ(report.hitBudget, edge.cut);
+        EXPECT_EQ(report.steps, edge.steps);
+        EXPECT_EQ(board.robot('A')->getMemory()->read(0), edge.rounds);
+        EXPECT_EQ(diagnostics.find("used up its budget") != std::string::npos, edge.cut) << diagnostics;
     }
 }
 
