@@ -1543,6 +1543,18 @@ void ScriptArray::SortValues(asUINT start, asUINT count, bool asc)
 void ScriptArray::SortObjects(asUINT start, asUINT count, bool asc, asIScriptFunction* cmpFunc)
 {
     asIScriptEngine* engine = objType->GetEngine();
+    void** items = static_cast<void**>(GetArrayItemPointer(int(start)));
+    // Strings are sorted here rather than through their registered opCmp:
+    // the same order, without a call into the engine for every comparison.
+    // Their comparison is a true order, which std::sort needs.
+    if (subTypeId == engine->GetStringFactoryReturnTypeId()) {
+        std::sort(items, items + count, [asc](void* a, void* b) {
+            const int order = static_cast<const string*>(a)->compare(*static_cast<const string*>(b));
+            return asc ? order < 0 : order > 0;
+        });
+        return;
+    }
+
     asIScriptContext* cmpContext = asGetActiveContext();
     bool isNested = false;
     if (cmpContext) {
@@ -1556,7 +1568,10 @@ void ScriptArray::SortObjects(asUINT start, asUINT count, bool asc, asIScriptFun
 
     asITypeInfo* subType = objType->GetSubType();
     const bool counted = subType && (subType->GetFlags() & asOBJ_REF) && !(subType->GetFlags() & asOBJ_NOCOUNT);
-    void** items = static_cast<void**>(GetArrayItemPointer(int(start)));
+    // Once one opCmp fails (an exception, or the call was cut short), the
+    // rest of the sort asks no more: its order is then unspecified, and a
+    // cut call does not go on calling the script.
+    bool failed = false;
     auto less = [&](asUINT i, asUINT j) -> bool {
         void* a = items[asc ? i : j];
         void* b = items[asc ? j : i];
@@ -1564,6 +1579,8 @@ void ScriptArray::SortObjects(asUINT start, asUINT count, bool asc, asIScriptFun
         if (a == 0)
             return b != 0;
         if (b == 0)
+            return false;
+        if (failed)
             return false;
         if (counted) {
             engine->AddRefScriptObject(a, subType);
@@ -1573,6 +1590,8 @@ void ScriptArray::SortObjects(asUINT start, asUINT count, bool asc, asIScriptFun
         if (cmpContext->Prepare(cmpFunc) >= 0 && cmpContext->SetObject(a) >= 0 && cmpContext->SetArgObject(0, b) >= 0 &&
             cmpContext->Execute() == asEXECUTION_FINISHED)
             result = (int)cmpContext->GetReturnDWord() < 0;
+        else
+            failed = true;
         if (counted) {
             engine->ReleaseScriptObject(a, subType);
             engine->ReleaseScriptObject(b, subType);

@@ -60,8 +60,8 @@ public:
     // elements take one block; a string's characters another.
     static constexpr long long MAX_ARRAY_BLOCK_BYTES = 1024 * 1024;
     // A string's room grows by doubling: with this bound a string can
-    // always reach 64 KiB.
-    static constexpr long long MAX_STRING_BLOCK_BYTES = 2 * 64 * 1024 + 1;
+    // always reach 32 KiB, and 64 KiB when given its size at once.
+    static constexpr long long MAX_STRING_BLOCK_BYTES = 64 * 1024 + 1;
 
     // A script whose compilation takes longer is refused.
     static constexpr long long DEFAULT_COMPILE_TIME_LIMIT_MS = 10000;
