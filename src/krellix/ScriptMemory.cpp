@@ -10,8 +10,6 @@ namespace krellix {
 
 namespace {
 
-thread_local ScriptMemoryAccount* armedAccount = nullptr;
-
 // Thrown out of operator new over the quota; the engine turns it into a
 // script exception with this text.
 class ScriptMemoryRefused : public std::bad_alloc {
@@ -45,7 +43,7 @@ void count(ScriptMemoryAccount& account, void* block)
 
 void* allocate(std::size_t size, std::size_t alignment, bool byEngine = false)
 {
-    ScriptMemoryAccount* account = armedAccount;
+    ScriptMemoryAccount* account = armedScriptMemory;
     if (account && !admit(*account, size, byEngine ? account->largestEngineBlock : account->largestBlock))
         return nullptr;
     void* block = nullptr;
@@ -64,7 +62,7 @@ void release(void* block)
 {
     if (!block)
         return;
-    if (ScriptMemoryAccount* account = armedAccount)
+    if (ScriptMemoryAccount* account = armedScriptMemory)
         account->used -= static_cast<long long>(malloc_usable_size(block));
     std::free(block);
 }
@@ -73,7 +71,7 @@ void* allocateOrThrow(std::size_t size, std::size_t alignment)
 {
     void* block = allocate(size, alignment);
     if (!block) {
-        if (armedAccount && armedAccount->exceeded)
+        if (armedScriptMemory && armedScriptMemory->exceeded)
             throw ScriptMemoryRefused();
         throw std::bad_alloc();
     }
@@ -86,26 +84,6 @@ void* engineAllocate(std::size_t size)
 }
 
 } // namespace
-
-ScriptMemoryScope::ScriptMemoryScope(ScriptMemoryAccount& account) : previous(armedAccount)
-{
-    armedAccount = &account;
-}
-
-ScriptMemoryScope::~ScriptMemoryScope()
-{
-    armedAccount = previous;
-}
-
-ScriptMemoryPause::ScriptMemoryPause() : paused(armedAccount)
-{
-    armedAccount = nullptr;
-}
-
-ScriptMemoryPause::~ScriptMemoryPause()
-{
-    armedAccount = paused;
-}
 
 void installScriptMemoryFunctions()
 {

@@ -24,11 +24,19 @@ struct ScriptMemoryAccount {
     int cutReason = 0;
 };
 
+// The account armed on the calling thread, if any. Read on every allocation
+// of the process and around every game operation a script calls, so it is
+// reached directly (the engine is linked into programs, never loaded later).
+inline thread_local ScriptMemoryAccount* armedScriptMemory __attribute__((tls_model("initial-exec"))) = nullptr;
+
 // Arms the account for the calling thread for its lifetime.
 class ScriptMemoryScope {
 public:
-    explicit ScriptMemoryScope(ScriptMemoryAccount& account);
-    ~ScriptMemoryScope();
+    explicit ScriptMemoryScope(ScriptMemoryAccount& account) : previous(armedScriptMemory)
+    {
+        armedScriptMemory = &account;
+    }
+    ~ScriptMemoryScope() { armedScriptMemory = previous; }
     ScriptMemoryScope(const ScriptMemoryScope&) = delete;
     ScriptMemoryScope& operator=(const ScriptMemoryScope&) = delete;
 
@@ -40,8 +48,8 @@ private:
 // script allocate what the game needs, not what the script asked for.
 class ScriptMemoryPause {
 public:
-    ScriptMemoryPause();
-    ~ScriptMemoryPause();
+    ScriptMemoryPause() : paused(armedScriptMemory) { armedScriptMemory = nullptr; }
+    ~ScriptMemoryPause() { armedScriptMemory = paused; }
     ScriptMemoryPause(const ScriptMemoryPause&) = delete;
     ScriptMemoryPause& operator=(const ScriptMemoryPause&) = delete;
 
