@@ -402,6 +402,22 @@ TEST(AngelScript, BudgetReportOfACutCall)
     EXPECT_FALSE(krellix::AngelScript::getLastCallReport().timedOut);
 }
 
+// The array type sorts in O(n log n) with the results it always gave, and
+// refuses a range past the array's end.
+TEST(AngelScript, ArraysSortCorrectlyAndRefuseRangesPastTheirEnd)
+{
+    Board board(R"(
+        A . .
+    )");
+    const std::string path = SCRIPTS + "array_sorting.as";
+    krellix::AngelScript script(path);
+    testing::internal::CaptureStderr();
+    playTurn(board, script);
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(memorySlots(board.robot('A'), 0, 8), std::vector<int>(8, 1));
+    EXPECT_NE(diagnostics.find("Index out of bounds"), std::string::npos) << diagnostics;
+}
+
 TEST(AngelScript, DebugTextReachesTheTurnsSnapshotAndLastsOneTurn)
 {
     Board board(R"(
