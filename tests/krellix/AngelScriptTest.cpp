@@ -418,6 +418,43 @@ TEST(AngelScript, ArraysSortCorrectlyAndRefuseRangesPastTheirEnd)
     EXPECT_NE(diagnostics.find("Index out of bounds"), std::string::npos) << diagnostics;
 }
 
+// Whichever quota is smaller ends the call, and the message says which.
+TEST(AngelScript, MemoryQuotasPerCallAndPerTeam)
+{
+    struct Case {
+        long long callBytes;
+        long long teamBytes;
+        const char* said;
+    };
+    const Case cases[] = {
+        {8 * 1024 * 1024, 256 * 1024 * 1024, "went over its memory quota of 8388608 bytes per call"},
+        {64 * 1024 * 1024, 4 * 1024 * 1024, "went over its memory quota of 4194304 bytes per team"},
+    };
+    const long long callMemory = ScriptEngineHost::getCallMemory();
+    const long long teamMemory = ScriptEngineHost::getTeamMemory();
+    krellix::AngelScript script(SCRIPTS + "hostile_many_arrays.as");
+    for (const Case& quota : cases) {
+        SCOPED_TRACE(quota.said);
+        ScriptEngineHost::setCallMemory(quota.callBytes);
+        ScriptEngineHost::setTeamMemory(quota.teamBytes);
+        Board board(R"(
+            A . .
+        )");
+        testing::internal::CaptureStderr();
+        playTurn(board, script);
+        const std::string diagnostics = testing::internal::GetCapturedStderr();
+        EXPECT_NE(diagnostics.find(quota.said), std::string::npos) << diagnostics;
+        const krellix::ScriptCallReport& report = krellix::AngelScript::getLastCallReport();
+        EXPECT_TRUE(report.overMemory);
+        EXPECT_LE(report.peakMemory, std::min(quota.callBytes, quota.teamBytes));
+        EXPECT_GT(report.peakMemory, std::min(quota.callBytes, quota.teamBytes) / 2);
+        EXPECT_TRUE(board.robot('A')->isMoving());
+    }
+    ScriptEngineHost::setCallMemory(callMemory);
+    ScriptEngineHost::setTeamMemory(teamMemory);
+    EXPECT_THROW(ScriptEngineHost::setCallMemory(0), std::invalid_argument);
+}
+
 TEST(AngelScript, DebugTextReachesTheTurnsSnapshotAndLastsOneTurn)
 {
     Board board(R"(
