@@ -19,6 +19,8 @@ namespace {
 
 constexpr int MAX_SCRIPT_STACK_BYTES = 64 * 1024;
 constexpr int INITIAL_SCRIPT_STACK_BYTES = (4 + 8 + 16 + 32 + 64) * 1024;
+// More calls than the stack above can hold.
+constexpr int MAX_SCRIPT_CALL_DEPTH = 8192;
 
 std::mutex& hostMutex()
 {
@@ -176,6 +178,10 @@ ScriptEngineHost& ScriptEngineHost::instance()
     // for blocks larger than a script may allocate, in the middle of its
     // call. The engine's growing blocks of 4 to 64 KiB held this much.
     engine->SetEngineProperty(::AngelScript::asEP_INIT_STACK_SIZE, INITIAL_SCRIPT_STACK_BYTES);
+    // Room for every call the stack allows, for the same reason: the list of
+    // calls would otherwise be copied every ten calls, which makes deep
+    // recursion slow as well.
+    engine->SetEngineProperty(::AngelScript::asEP_INIT_CALL_STACK_SIZE, MAX_SCRIPT_CALL_DEPTH);
     ::AngelScript::RegisterStdString(engine);
     registerScriptArray(engine);
     registerScriptInterface(engine);

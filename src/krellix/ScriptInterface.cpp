@@ -179,7 +179,8 @@ void scriptRand(::AngelScript::asIScriptGeneric* call)
 __attribute__((no_sanitize("alignment"))) void scriptPrint(::AngelScript::asIScriptGeneric* call)
 {
     const ScriptMemoryPause uncounted;
-    ScriptGameLog::current().print(*static_cast<const std::string*>(call->GetArgObject(0)));
+    const auto* text = static_cast<const std::string*>(call->GetArgObject(0));
+    ScriptGameLog::current().print(std::string(text->data(), text->size()));
 }
 
 // A string argument may be only four-byte aligned, as for print.

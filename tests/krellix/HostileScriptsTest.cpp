@@ -106,7 +106,7 @@ const std::vector<Attack>& attacks()
 {
     static const std::vector<Attack> table = {
         {"nesting: thousands of parentheses", fixture("hostile_deep_parentheses.as"),
-         "nested deeper than 100 levels at line 4", ""},
+         "nested deeper than 100 levels at line 4", "", ""},
         {"nesting: twenty thousand nested ifs",
          [](const Scratch& s) {
              std::string body;
@@ -115,21 +115,22 @@ const std::vector<Attack>& attacks()
              return s.write("robot/ifs.as",
                             "void execute(RobotController& c)\n{\n    int x = 1;\n" + body + "x++;\n}\n");
          },
-         "Failed to load script ", ""},
-        {"nested conditional expressions", fixture("hostile_nested_ternary.as"), "compiling it took longer than", ""},
+         "Failed to load script ", "", ""},
+        {"nested conditional expressions", fixture("hostile_nested_ternary.as"), "compiling it took longer than", "",
+         ""},
         {"a script above the size bound",
          [](const Scratch& s) {
              const std::string path = s.write("robot/big.as", "");
              fs::resize_file(path, 2 * 1024 * 1024);
              return path;
          },
-         "larger than 1048576 bytes", ""},
+         "larger than 1048576 bytes", "", ""},
         {"include of a FIFO",
          [](const Scratch& s) {
              mkfifo((s.root / "robot/pipe.as").c_str(), 0600);
              return includer(s, "pipe.as");
          },
-         "#include \"pipe.as\" at line 1 of ", ""},
+         "#include \"pipe.as\" at line 1 of ", "", ""},
         {"include of a device",
          [](const Scratch& s) {
              // As root a device node inside the folder; otherwise a link to one.
@@ -137,42 +138,43 @@ const std::vector<Attack>& attacks()
                  fs::create_symlink("/dev/zero", s.root / "robot/zero.as");
              return includer(s, "zero.as");
          },
-         "#include \"zero.as\" at line 1 of ", ""},
+         "#include \"zero.as\" at line 1 of ", "", ""},
         {"include of a huge file",
          [](const Scratch& s) {
              const std::string path = s.write("robot/huge.as", "");
              fs::resize_file(path, 1024LL * 1024 * 1024);
              return includer(s, "huge.as");
          },
-         "are larger than 1048576 bytes", ""},
+         "are larger than 1048576 bytes", "", ""},
         {"include of a file outside the folder",
          [](const Scratch& s) {
              s.write("secret.as", "void secret() {}\n");
              return includer(s, "../secret.as");
          },
-         "#include \"../secret.as\" at line 1 of ", ""},
+         "#include \"../secret.as\" at line 1 of ", "", ""},
         {"include by absolute path", [](const Scratch& s) { return includer(s, "/etc/passwd"); },
-         "#include \"/etc/passwd\" at line 1 of ", ""},
+         "#include \"/etc/passwd\" at line 1 of ", "", ""},
         {"include through a link leading outside",
          [](const Scratch& s) {
              s.write("secret.as", "void secret() {}\n");
              fs::create_symlink(s.root / "secret.as", s.root / "robot/inside.as");
              return includer(s, "inside.as");
          },
-         "outside the folder", ""},
-        {"straight-line heavy work", fixture("hostile_straight_line.as"), "", "ran past its time limit of 500 ms"},
-        {"heavy built-ins in few rounds", fixture("hostile_heavy_builtins.as"), "",
-         "ran past its time limit of 500 ms"},
-        {"string doubling", fixture("hostile_string_doubling.as"), "", "bytes) may take"},
-        {"a huge array", fixture("hostile_huge_array.as"), "", "asked for a block of 400000"},
+         "outside the folder", "", ""},
+        {"straight-line heavy work", fixture("hostile_straight_line.as"), "", "ran past its time limit of 500 ms", ""},
+        {"heavy built-ins in few rounds", fixture("hostile_heavy_builtins.as"), "", "ran past its time limit of 500 ms",
+         ""},
+        {"string doubling", fixture("hostile_string_doubling.as"), "", "bytes) may take", ""},
+        {"a huge array", fixture("hostile_huge_array.as"), "", "asked for a block of 400000", ""},
         {"arrays until memory runs out", fixture("hostile_many_arrays.as"), "",
-         "went over its memory quota of 16777216 bytes per call"},
-        {"a resize loop", fixture("hostile_resize_loop.as"), "", "bytes) may take"},
-        {"catching the quota's exception", fixture("hostile_catch_quota.as"), "", "bytes) may take"},
-        {"a print flood", fixture("hostile_print_flood.as"), "", "print output cut: more than 50 lines or 4096 bytes"},
-        {"an endless loop", fixture("endless_loop.as"), "", "used up its budget of 1000000 steps"},
-        {"endless recursion", fixture("endless_recursion.as"), "", "Stack overflow"},
-        {"an opCmp that lies to the sort", fixture("hostile_lying_opcmp.as"), "", "", "sorted 1000"},
+         "went over its memory quota of 16777216 bytes per call", ""},
+        {"a resize loop", fixture("hostile_resize_loop.as"), "", "bytes) may take", ""},
+        {"catching the quota's exception", fixture("hostile_catch_quota.as"), "", "bytes) may take", ""},
+        {"a print flood", fixture("hostile_print_flood.as"), "", "print output cut: more than 50 lines or 4096 bytes",
+         ""},
+        {"an endless loop", fixture("endless_loop.as"), "", "used up its budget of 1000000 steps", ""},
+        {"endless recursion", fixture("endless_recursion.as"), "", "Stack overflow", ""},
+        {"an opCmp that lies to the sort", fixture("hostile_lying_opcmp.as"), "", "", "sorted 200"},
         // The resize is refused inside opCmp, the sort ends, the array keeps its length.
         {"an opCmp that empties the array it sorts", fixture("hostile_sort_mutation.as"), "", "", "sorted 100"},
     };

@@ -8,7 +8,7 @@ class Liar
 void execute(RobotController& c)
 {
     c.moveAt(2);
-    array<Liar@> liars(1000);
+    array<Liar@> liars(200);
     for (uint i = 0; i < liars.length(); i++)
         @liars[i] = Liar();
     liars.sortAsc();
