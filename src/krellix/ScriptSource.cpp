@@ -174,9 +174,7 @@ ScriptSource ScriptSource::read(::AngelScript::asIScriptEngine* engine, const st
             if (next == 0)
                 throw std::runtime_error(failed + ": " + where);
             // An include nested too deeply is refused when it is asked for.
-            for (auto& entry : source.includes)
-                if (entry.second.section == next && entry.second.refusal.empty())
-                    entry.second.refusal = source.sections[next].name + " is " + where;
+            source.refusedSections[next] = source.sections[next].name + " is " + where;
             continue;
         }
         const std::string from = source.sections[next].name;
@@ -235,6 +233,11 @@ const ScriptSource::Section* ScriptSource::findInclude(const std::string& fromSe
     }
     if (!found->second.refusal.empty()) {
         refusal = found->second.refusal;
+        return nullptr;
+    }
+    const auto refused = refusedSections.find(found->second.section);
+    if (refused != refusedSections.end()) {
+        refusal = "#include \"" + include + "\" in " + fromSection + ": " + refused->second;
         return nullptr;
     }
     return &sections[found->second.section];

@@ -56,6 +56,8 @@ private:
     std::vector<Section> sections;
     // (including section name, directive text) -> the file or why not
     std::map<std::pair<std::string, std::string>, Include> includes;
+    // Sections read but refused (nested too deeply), by index.
+    std::map<std::size_t, std::string> refusedSections;
     std::string key;
 };
 

@@ -152,6 +152,13 @@ const std::vector<Attack>& attacks()
              return includer(s, "../secret.as");
          },
          "#include \"../secret.as\" at line 1 of ", "", ""},
+        {"include of a file nested too deeply",
+         [](const Scratch& s) {
+             s.write("robot/deep.as",
+                     "int deep() { return " + std::string(500, '(') + "1" + std::string(500, ')') + "; }\n");
+             return includer(s, "deep.as");
+         },
+         "deep.as is nested deeper than 100 levels at line 1", "", ""},
         {"include by absolute path", [](const Scratch& s) { return includer(s, "/etc/passwd"); },
          "#include \"/etc/passwd\" at line 1 of ", "", ""},
         {"include through a link leading outside",
