@@ -2,6 +2,7 @@
 // well-behaved team, and must be contained with its documented message while
 // the other team plays on, within bounds of time and memory.
 
+#include "krellix/CompiledScript.h"
 #include "krellix/GameSession.h"
 #include "krellix/GameState.h"
 #include "krellix/ScriptEngineHost.h"
@@ -329,6 +330,30 @@ TEST_F(HostileScripts, ARepeatedFailureIsSaidOnceThenCounted)
     EXPECT_LE(lines, 5u) << diagnostics;
 }
 
+// Output within the cap of every call still ends at the cap of the game.
+TEST_F(HostileScripts, PrintIsCappedPerGame)
+{
+    Scratch scratch("chatter");
+    const std::string program = SCRIPTS + "print_chatter.as";
+    krellix::GameSession session(0);
+    session.setLog(nullptr);
+    session.setPlacementSeed(5);
+    session.load(gameFor(scratch, program));
+    testing::internal::CaptureStdout();
+    session.playToEnd(300);
+    session.stop();
+    const std::string output = testing::internal::GetCapturedStdout();
+    std::size_t lines = 0;
+    for (char c : output)
+        lines += c == '\n';
+    const std::string notice = ": print output cut: more than 10000 lines or 1048576 bytes in this game; scripts "
+                               "print nothing more in it\n";
+    EXPECT_EQ(lines, 10001u);
+    ASSERT_GE(output.size(), notice.size());
+    EXPECT_EQ(output.substr(output.size() - notice.size()), notice);
+    EXPECT_EQ(output.find("Team Hostile (" + program + ") robot "), output.rfind('\n', output.size() - 2) + 1);
+}
+
 // Stop takes effect within a second whatever the scripts do.
 TEST_F(HostileScripts, StopEndsTheGameWithinASecondWhateverTheScriptsDo)
 {
@@ -360,10 +385,13 @@ TEST_F(HostileScripts, ATournamentWithAHostileScriptFinishesEveryGame)
     settings.gamesPerFile = 4;
     settings.jobs = 2;
     settings.maxTurns = 4;
+    const std::size_t compiledBefore = krellix::CompiledScript::countInUse();
     krellix::Tournament tournament(settings);
     testing::internal::CaptureStderr();
     const auto games = tournament.run();
     testing::internal::GetCapturedStderr();
+    // The compiled script was kept for the tournament and released after it.
+    EXPECT_EQ(krellix::CompiledScript::countInUse(), compiledBefore);
     ASSERT_EQ(games.size(), 4u);
     for (const krellix::TournamentGame& game : games) {
         EXPECT_EQ(game.outcome, krellix::TournamentGame::Outcome::Draw) << game.error;
