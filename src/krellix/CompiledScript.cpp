@@ -89,34 +89,53 @@ BuildStep build(::AngelScript::asIScriptEngine* engine, const ScriptSource& sour
 
 void ignoreMessage(const ::AngelScript::asSMessageInfo*, void*) {}
 
+struct Trial {
+    pid_t child = -1;
+    int result = -1; // read end of the pipe the child reports on
+    std::string failure;
+};
+
 // Some scripts take the compiler minutes or overflow any stack (nested
 // conditional expressions, thousands of nested statements). It cannot be
-// interrupted, so the script is first compiled in a copy of this process:
-// only a script whose trial compile ended within the time limit is compiled
-// here, where the same work then takes the same time.
-std::string trialCompile(::AngelScript::asIScriptEngine* engine, const ScriptSource& source, long long limitMs)
+// interrupted, so the script is first compiled in a copy of this process,
+// on an engine of its own (no lock another thread held at the fork can stop
+// it): only a script whose trial compile ended within the time limit is
+// compiled here, where the same work then takes the same time.
+void startTrial(const ScriptSource& source, Trial& trial)
 {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return std::string("cannot check it: ") + std::strerror(errno);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        const int error = errno;
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        trial.failure = std::string("cannot check it: ") + std::strerror(errno);
+        return;
+    }
+    trial.child = ::fork();
+    if (trial.child < 0) {
+        trial.failure = std::string("cannot check it: ") + std::strerror(errno);
         ::close(fds[0]);
         ::close(fds[1]);
-        return std::string("cannot check it: ") + std::strerror(error);
+        return;
     }
-    if (child == 0) {
+    if (trial.child == 0) {
         ::close(fds[0]);
-        engine->SetMessageCallback(asFUNCTION(ignoreMessage), nullptr, ::AngelScript::asCALL_CDECL);
-        std::string refusal;
-        ::AngelScript::asIScriptModule* module = nullptr;
-        build(engine, source, "trial", refusal, module);
+        ::AngelScript::asIScriptEngine* engine = ::AngelScript::asCreateScriptEngine(ANGELSCRIPT_VERSION);
+        if (engine) {
+            engine->SetMessageCallback(asFUNCTION(ignoreMessage), nullptr, ::AngelScript::asCALL_CDECL);
+            ScriptEngineHost::configure(engine);
+            std::string refusal;
+            ::AngelScript::asIScriptModule* module = nullptr;
+            build(engine, source, "trial", refusal, module);
+        }
         const char done = 1;
         (void)!::write(fds[1], &done, 1);
         ::_exit(0);
     }
     ::close(fds[1]);
+    trial.result = fds[0];
+}
+
+// Waits for the trial within the time limit; empty when it ended in time.
+std::string finishTrial(Trial& trial, long long limitMs)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     bool finished = false;
     for (;;) {
@@ -124,21 +143,21 @@ std::string trialCompile(::AngelScript::asIScriptEngine* engine, const ScriptSou
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
-        pollfd waiting{fds[0], POLLIN, 0};
+        pollfd waiting{trial.result, POLLIN, 0};
         const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready > 0) {
             char done = 0;
-            finished = ::read(fds[0], &done, 1) == 1;
+            finished = ::read(trial.result, &done, 1) == 1;
         }
         break;
     }
-    ::close(fds[0]);
+    ::close(trial.result);
     if (!finished)
-        ::kill(child, SIGKILL);
+        ::kill(trial.child, SIGKILL);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(trial.child, &status, 0) < 0 && errno == EINTR) {
     }
     if (finished)
         return {};
@@ -151,22 +170,23 @@ struct CompileJob {
     ::AngelScript::asIScriptEngine* engine;
     const ScriptSource* source;
     std::string moduleName;
-    std::string trialFailure;
     std::string refusal;
     BuildStep step = BuildStep::Done;
     ::AngelScript::asIScriptModule* module = nullptr;
+    Trial* trial = nullptr; // when set, the job starts the trial instead of building
 };
 
 void* runCompileJob(void* data)
 {
     auto* job = static_cast<CompileJob*>(data);
-    job->trialFailure = trialCompile(job->engine, *job->source, ScriptEngineHost::getCompileTimeLimitMs());
-    if (job->trialFailure.empty())
+    if (job->trial)
+        startTrial(*job->source, *job->trial);
+    else
         job->step = build(job->engine, *job->source, job->moduleName, job->refusal, job->module);
     return nullptr;
 }
 
-void compileOnLargeStack(CompileJob& job)
+void runOnLargeStack(CompileJob& job)
 {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -179,30 +199,44 @@ void compileOnLargeStack(CompileJob& job)
     pthread_join(thread, nullptr);
 }
 
+std::shared_ptr<CompiledScript> findCompiled(const std::string& key)
+{
+    const auto cached = cache().find(key);
+    return cached == cache().end() ? nullptr : cached->second.lock();
+}
+
 } // namespace
 
 std::shared_ptr<CompiledScript> CompiledScript::obtain(const std::string& path)
 {
     ::AngelScript::asIScriptEngine* engine = ScriptEngineHost::instance().getEngine();
-    // Files are read before the lock is taken: reading is bounded, and a
-    // slow disk delays only this load.
+    // Files are read and the trial compile runs before the lock is taken:
+    // a slow or hostile script delays only its own load.
     const ScriptSource source = ScriptSource::read(engine, path);
+    {
+        std::lock_guard<std::mutex> guard(buildMutex());
+        if (std::shared_ptr<CompiledScript> shared = findCompiled(source.getKey()))
+            return shared;
+    }
+    Trial trial;
+    CompileJob starter{engine, &source, {}, {}, BuildStep::Done, nullptr, &trial};
+    runOnLargeStack(starter);
+    if (trial.failure.empty())
+        trial.failure = finishTrial(trial, ScriptEngineHost::getCompileTimeLimitMs());
+    if (!trial.failure.empty())
+        throw std::runtime_error("Failed to load script " + path + ": " + trial.failure);
 
     std::lock_guard<std::mutex> guard(buildMutex());
-    const auto cached = cache().find(source.getKey());
-    if (cached != cache().end())
-        if (std::shared_ptr<CompiledScript> shared = cached->second.lock())
-            return shared;
-
-    CompileJob job{engine, &source, "module_" + std::to_string(nextModuleNumber++), {}, {}, BuildStep::Done, nullptr};
-    compileOnLargeStack(job);
+    if (std::shared_ptr<CompiledScript> shared = findCompiled(source.getKey()))
+        return shared;
+    CompileJob job{engine,  &source, "module_" + std::to_string(nextModuleNumber++), {}, BuildStep::Done,
+                   nullptr, nullptr};
+    runOnLargeStack(job);
     const auto fail = [&](const std::string& text) {
         if (job.module)
             job.module->Discard();
         throw std::runtime_error(text);
     };
-    if (!job.trialFailure.empty())
-        fail("Failed to load script " + path + ": " + job.trialFailure);
     switch (job.step) {
     case BuildStep::Start:
         fail("Failed to start new module for " + path);

@@ -150,23 +150,10 @@ ScriptEngineHost::~ScriptEngineHost()
     engine->ShutDownAndRelease();
 }
 
-ScriptEngineHost& ScriptEngineHost::instance()
+void ScriptEngineHost::configure(::AngelScript::asIScriptEngine* engine)
 {
-    std::lock_guard<std::mutex> guard(hostMutex());
-    std::unique_ptr<ScriptEngineHost>& host = hostSlot();
-    if (host)
-        return *host;
-
-    installScriptMemoryFunctions();
-    ::AngelScript::asIScriptEngine* engine = ::AngelScript::asCreateScriptEngine(ANGELSCRIPT_VERSION);
-    if (!engine)
-        throw std::runtime_error("Failed to create script engine");
-    std::unique_ptr<ScriptEngineHost> created(new ScriptEngineHost(engine));
-
     using namespace ::AngelScript;
 
-    engine->SetMessageCallback(asMETHOD(ScriptEngineHost, messageCallback), created.get(),
-                               ::AngelScript::asCALL_THISCALL);
     engine->SetEngineProperty(::AngelScript::asEP_DISALLOW_GLOBAL_VARS, 1);
     engine->SetEngineProperty(::AngelScript::asEP_DISALLOW_VALUE_ASSIGN_FOR_REF_TYPE, 1);
     // The line callback then runs once per loop iteration and function call
@@ -186,6 +173,24 @@ ScriptEngineHost& ScriptEngineHost::instance()
     registerScriptArray(engine);
     registerScriptInterface(engine);
     engine->SetTranslateAppExceptionCallback(asFUNCTION(translateAppException), nullptr, asCALL_CDECL);
+}
+
+ScriptEngineHost& ScriptEngineHost::instance()
+{
+    std::lock_guard<std::mutex> guard(hostMutex());
+    std::unique_ptr<ScriptEngineHost>& host = hostSlot();
+    if (host)
+        return *host;
+
+    installScriptMemoryFunctions();
+    ::AngelScript::asIScriptEngine* engine = ::AngelScript::asCreateScriptEngine(ANGELSCRIPT_VERSION);
+    if (!engine)
+        throw std::runtime_error("Failed to create script engine");
+    std::unique_ptr<ScriptEngineHost> created(new ScriptEngineHost(engine));
+
+    using namespace ::AngelScript;
+    engine->SetMessageCallback(asMETHOD(ScriptEngineHost, messageCallback), created.get(), asCALL_THISCALL);
+    configure(engine);
 
     host = std::move(created);
     return *host;

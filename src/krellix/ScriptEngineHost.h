@@ -25,6 +25,10 @@ public:
 
     ::AngelScript::asIScriptEngine* getEngine() const { return engine; }
 
+    // Gives a new engine the properties and registrations of the host's:
+    // the same script compiles the same way on both.
+    static void configure(::AngelScript::asIScriptEngine* engine);
+
     // Writes section(row, column) : LABEL : text as one line on standard error.
     void messageCallback(const ::AngelScript::asSMessageInfo* message);
 

@@ -2,6 +2,7 @@
 // well-behaved team, and must be contained with its documented message while
 // the other team plays on, within bounds of time and memory.
 
+#include "krellix/AngelScript.h"
 #include "krellix/CompiledScript.h"
 #include "krellix/GameSession.h"
 #include "krellix/GameState.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -354,6 +356,33 @@ TEST_F(HostileScripts, PrintIsCappedPerGame)
     EXPECT_EQ(output.find("Team Hostile (" + program + ") robot "), output.rfind('\n', output.size() - 2) + 1);
 }
 
+// A script that keeps the compiler busy holds up no other game's load.
+TEST_F(HostileScripts, ASlowCompileHoldsUpNoOtherLoad)
+{
+    std::atomic<bool> slowDone{false};
+    std::thread slow([&slowDone] {
+        try {
+            krellix::AngelScript script(SCRIPTS + "hostile_nested_ternary.as");
+        } catch (const std::runtime_error&) {
+        }
+        slowDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    {
+        Scratch scratch("beside");
+        krellix::AngelScript other(
+            scratch.write("robot/fresh.as", "void execute(RobotController& c) { c.moveAt(3); }\n"));
+        EXPECT_TRUE(other.isValid());
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(slowDone.load()) << "the slow compile ended first; the test shows nothing";
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    std::printf("a load beside a hostile compile took %.0f ms\n",
+                std::chrono::duration<double, std::milli>(took).count());
+    slow.join();
+}
+
 // Stop takes effect within a second whatever the scripts do.
 TEST_F(HostileScripts, StopEndsTheGameWithinASecondWhateverTheScriptsDo)
 {
@@ -373,6 +402,7 @@ TEST_F(HostileScripts, StopEndsTheGameWithinASecondWhateverTheScriptsDo)
         const auto waited = std::chrono::steady_clock::now() - stopAt;
         testing::internal::GetCapturedStderr();
         EXPECT_LT(waited, std::chrono::seconds(1));
+        std::printf("stop beside %s took %.0f ms\n", file, std::chrono::duration<double, std::milli>(waited).count());
     }
 }
 
