@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -83,5 +85,15 @@ void BM_ScriptSmartbot(benchmark::State& state)
     runPrograms(state, program);
 }
 BENCHMARK(BM_ScriptSmartbot)->Unit(benchmark::kMicrosecond);
+
+void BM_ScriptEmptyCall(benchmark::State& state)
+{
+    const std::string path = "bench-empty-call.as";
+    std::ofstream(path) << "void execute(RobotController& c) {}\n";
+    krellix::AngelScript program(path);
+    std::remove(path.c_str());
+    runPrograms(state, program);
+}
+BENCHMARK(BM_ScriptEmptyCall)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,16 +1,18 @@
 #include "krellix/AngelScript.h"
 
+#include "krellix/CompiledScript.h"
+#include "krellix/ProgramCall.h"
 #include "krellix/ProgramWorkReport.h"
 #include "krellix/RunControl.h"
 #include "krellix/ScriptEngineHost.h"
+#include "krellix/ScriptGameLog.h"
+#include "krellix/ScriptMemory.h"
+#include "krellix/ScriptWatchdog.h"
 
 #include <angelscript.h>
-#include <angelscript/scriptbuilder.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
-#include <iostream>
-#include <mutex>
 #include <stdexcept>
 
 namespace krellix {
@@ -19,50 +21,36 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::atomic<int> nextModuleNumber{0};
-
-// The engine builds one module at a time: sessions that load their programs
-// on different threads (a tournament's jobs) take turns here.
-std::mutex& buildMutex()
+// Runs at every step: the start of a script function, a loop round, and the
+// end of the call. The end is a step too, so one step of the budget is kept
+// for it: a call that needs exactly the budget runs whole, and a call cut at
+// its budget has taken exactly the budget. Time and stop requests are the
+// watchdog's, which marks the call; a mark stays until the call ends, so a
+// script that catches the abort's effects cannot go on.
+void lineCallback(::AngelScript::asIScriptContext* context, WatchedCall* call)
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-// Counting steps rather than time keeps a replayed game identical on a
-// loaded machine; the clock and the stop flag are read only now and then.
-constexpr long long CHECK_INTERVAL = 1024;
-
-struct CallWatch {
-    long long budget = 0;
-    Clock::time_point deadline;
-    ScriptCallReport report;
-};
-
-void lineCallback(::AngelScript::asIScriptContext* context, CallWatch* watch)
-{
-    ScriptCallReport& report = watch->report;
-    if (report.steps >= watch->budget) {
-        report.hitBudget = true;
+    if (context->GetState() != ::AngelScript::asEXECUTION_ACTIVE && !context->IsNested()) {
+        ++call->steps;
+        return;
+    }
+    if (call->cut.load(std::memory_order_relaxed) != static_cast<int>(ScriptCut::None)) {
         context->Abort();
         return;
     }
-    if (++report.steps % CHECK_INTERVAL != 0)
+    if (call->steps + 2 > call->budget) {
+        call->cut.store(static_cast<int>(ScriptCut::Budget), std::memory_order_relaxed);
+        context->Abort();
         return;
-    if (isThreadStopRequested()) {
-        report.stopped = true;
-        context->Abort();
-    } else if (Clock::now() > watch->deadline) {
-        report.timedOut = true;
-        context->Abort();
     }
+    ++call->steps;
 }
 
 // One context per thread, reused from call to call: creating one costs far
 // more than a typical robot's turn.
 struct ThreadContext {
     ::AngelScript::asIScriptContext* context = nullptr;
-    CallWatch watch;
+    WatchedCall call;
+    bool watched = false;
 
     ThreadContext() = default;
     ThreadContext(const ThreadContext&) = delete;
@@ -71,6 +59,8 @@ struct ThreadContext {
     // the engine's per-thread data behind.
     ~ThreadContext()
     {
+        if (watched)
+            ScriptWatchdog::forget(call);
         if (context)
             context->Release();
         ::AngelScript::asThreadCleanup();
@@ -80,13 +70,20 @@ struct ThreadContext {
 thread_local ThreadContext threadContext;
 thread_local ScriptCallReport lastCallReport;
 
-::AngelScript::asIScriptContext* createContext(::AngelScript::asIScriptEngine* engine, CallWatch* watch)
+::AngelScript::asIScriptContext* createContext(::AngelScript::asIScriptEngine* engine, WatchedCall* call)
 {
     ::AngelScript::asIScriptContext* context = engine->CreateContext();
     if (!context)
         throw std::runtime_error("Failed to create script context");
-    context->SetLineCallback(asFUNCTION(lineCallback), watch, ::AngelScript::asCALL_CDECL);
+    context->SetLineCallback(asFUNCTION(lineCallback), call, ::AngelScript::asCALL_CDECL);
     return context;
+}
+
+std::string place(const char* section, int line)
+{
+    if (line <= 0)
+        return {};
+    return std::string(" at ") + (section ? section : "?") + " line " + std::to_string(line);
 }
 
 } // namespace
@@ -94,27 +91,14 @@ thread_local ScriptCallReport lastCallReport;
 AngelScript::AngelScript(const std::string& path) : path(path)
 {
     engine = ScriptEngineHost::instance().getEngine();
-    const std::string moduleName = "module_" + std::to_string(nextModuleNumber++);
-
-    std::lock_guard<std::mutex> guard(buildMutex());
-    ::AngelScript::CScriptBuilder builder;
-    if (builder.StartNewModule(engine, moduleName.c_str()) < 0)
-        throw std::runtime_error("Failed to start new module for " + path);
-    if (builder.AddSectionFromFile(path.c_str()) < 0)
-        throw std::runtime_error("Failed to load script " + path);
-    if (builder.BuildModule() < 0)
-        throw std::runtime_error("Failed to build module for " + path);
-    module = builder.GetModule();
-    if (!module)
-        throw std::runtime_error("Failed to load module for " + path);
-    entry = module->GetFunctionByDecl("void execute(RobotController &inout)");
-    if (!entry)
-        throw std::runtime_error("Failed to find function 'void execute(RobotController&)' in " + path);
+    compiled = CompiledScript::obtain(path);
 }
+
+AngelScript::~AngelScript() = default;
 
 std::string AngelScript::getModuleName() const
 {
-    return module ? module->GetName() : std::string();
+    return compiled ? compiled->getModuleName() : std::string();
 }
 
 const ScriptCallReport& AngelScript::getLastCallReport()
@@ -132,38 +116,112 @@ void AngelScript::execute(RobotController* controller)
         slot.context = nullptr;
     }
     if (!slot.context)
-        slot.context = createContext(engine, &slot.watch);
-
-    // A call from inside a running call (never done by the game) gets a context of its own.
-    CallWatch nestedWatch;
-    const bool nested = slot.context->GetState() == asEXECUTION_ACTIVE;
-    asIScriptContext* context = nested ? createContext(engine, &nestedWatch) : slot.context;
-    CallWatch& watch = nested ? nestedWatch : slot.watch;
-
-    watch.budget = ScriptEngineHost::getStepBudget();
-    watch.deadline = Clock::now() + std::chrono::milliseconds(ScriptEngineHost::getTimeLimitMs());
-    watch.report = ScriptCallReport();
-
-    try {
-        context->Prepare(entry);
-        context->SetArgObject(0, controller);
-        const int result = context->Execute();
-        if (result == asEXECUTION_EXCEPTION) {
-            std::cerr << "Exception in a script: " << context->GetExceptionString() << ", at line "
-                      << context->GetExceptionLineNumber() << std::endl;
-        } else if (watch.report.hitBudget) {
-            std::cerr << "Script " << path << " used up its budget of " << watch.budget
-                      << " steps; its robot keeps the intents recorded so far" << std::endl;
-        } else if (watch.report.timedOut) {
-            std::cerr << "Script " << path << " ran past its time limit of " << ScriptEngineHost::getTimeLimitMs()
-                      << " ms; its robot keeps the intents recorded so far" << std::endl;
-        }
-    } catch (const std::exception& error) {
-        std::cerr << "ERROR: " << error.what() << std::endl;
+        slot.context = createContext(engine, &slot.call);
+    if (!slot.watched) {
+        ScriptWatchdog::watch(slot.call);
+        slot.watched = true;
     }
 
-    lastCallReport = watch.report;
-    reportProgramWork(watch.report.steps, watch.report.hitBudget);
+    // A call from inside a running call (never done by the game) gets a
+    // context of its own, which the watchdog does not see.
+    WatchedCall nestedCall;
+    const bool nested = slot.context->GetState() == asEXECUTION_ACTIVE;
+    asIScriptContext* context = nested ? createContext(engine, &nestedCall) : slot.context;
+    WatchedCall& call = nested ? nestedCall : slot.call;
+
+    ScriptGameLog& log = ScriptGameLog::current();
+    log.beginCall();
+    const ProgramCall& programCall = currentProgramCall();
+    long long& teamHeld = log.heldByTeam(programCall.team);
+    const long long teamQuota = ScriptEngineHost::getTeamMemory();
+    const long long callQuota = ScriptEngineHost::getCallMemory();
+
+    call.budget = ScriptEngineHost::getStepBudget();
+    call.steps = 0;
+    call.cut.store(static_cast<int>(isThreadStopRequested() ? ScriptCut::Stop : ScriptCut::None));
+    ScriptMemoryAccount account;
+    account.limit = std::min(callQuota, std::max(0LL, teamQuota - teamHeld));
+    account.largestBlock = ScriptEngineHost::MAX_STRING_BLOCK_BYTES;
+    account.largestEngineBlock = ScriptEngineHost::MAX_ARRAY_BLOCK_BYTES;
+    account.cutFlag = &call.cut;
+    account.cutReason = static_cast<int>(ScriptCut::Memory);
+
+    int result = asERROR;
+    std::string failure;
+    try {
+        {
+            const ScriptMemoryScope counted(account);
+            context->Prepare(compiled->getEntry());
+            context->SetArgObject(0, controller);
+            if (!nested)
+                ScriptWatchdog::begin(call, context,
+                                      Clock::now() + std::chrono::milliseconds(ScriptEngineHost::getTimeLimitMs()),
+                                      getThreadRunFlag());
+            result = context->Execute();
+            if (!nested)
+                ScriptWatchdog::end(call);
+
+            const char* section = nullptr;
+            int line = 0;
+            if (result == asEXECUTION_EXCEPTION)
+                line = context->GetExceptionLineNumber(nullptr, &section);
+            else if (result == asEXECUTION_ABORTED)
+                line = context->GetLineNumber(0, nullptr, &section);
+            const std::string where = place(section, line);
+            const auto cut = static_cast<ScriptCut>(call.cut.load());
+            if (account.exceeded || cut == ScriptCut::Memory) {
+                const bool teamBound = account.limit < callQuota;
+                failure = account.blockTooLarge
+                              ? "asked for a block of " + std::to_string(account.refusedBytes) +
+                                    " bytes, more than an array (" +
+                                    std::to_string(ScriptEngineHost::MAX_ARRAY_BLOCK_BYTES) + " bytes) or a string (" +
+                                    std::to_string(ScriptEngineHost::MAX_STRING_BLOCK_BYTES) + " bytes) may take" +
+                                    where
+                              : "went over its memory quota of " + std::to_string(teamBound ? teamQuota : callQuota) +
+                                    " bytes " + (teamBound ? "per team" : "per call") + where;
+            } else if (cut == ScriptCut::Budget) {
+                failure = "used up its budget of " + std::to_string(call.budget) + " steps" + where;
+            } else if (cut == ScriptCut::Time) {
+                failure =
+                    "ran past its time limit of " + std::to_string(ScriptEngineHost::getTimeLimitMs()) + " ms" + where;
+            } else if (result == asEXECUTION_EXCEPTION) {
+                failure = std::string("script exception") + where + ": " + context->GetExceptionString();
+            }
+            if (!failure.empty() && result != asEXECUTION_EXCEPTION && cut != ScriptCut::Stop)
+                failure += "; its robot keeps the intents recorded so far";
+
+            // Scripts keep nothing between calls, so what the call made is
+            // garbage now: collected while it still counts against the call.
+            // A call that did not return still holds its variables.
+            if (result != asEXECUTION_FINISHED)
+                context->Unprepare();
+            asUINT gcObjects = 0;
+            engine->GetGCStatistics(&gcObjects);
+            if (gcObjects > 0)
+                engine->GarbageCollect(asGC_FULL_CYCLE);
+        }
+        if (!nested)
+            teamHeld = std::max(0LL, teamHeld + account.used);
+    } catch (const std::exception& error) {
+        if (!nested)
+            ScriptWatchdog::end(call);
+        failure = std::string("ERROR: ") + error.what();
+    }
+    if (!failure.empty()) {
+        const ScriptMemoryPause uncounted;
+        log.reportFailure(path, failure);
+    }
+
+    const auto cut = static_cast<ScriptCut>(call.cut.load());
+    ScriptCallReport report;
+    report.steps = call.steps;
+    report.hitBudget = cut == ScriptCut::Budget;
+    report.timedOut = cut == ScriptCut::Time;
+    report.stopped = cut == ScriptCut::Stop;
+    report.overMemory = account.exceeded || cut == ScriptCut::Memory;
+    report.peakMemory = account.peak;
+    lastCallReport = report;
+    reportProgramWork(report.steps, report.hitBudget);
     if (nested)
         context->Release();
 }

@@ -2,12 +2,11 @@
 
 #include "krellix/Script.h"
 
+#include <memory>
 #include <string>
 
 namespace AngelScript {
 class asIScriptEngine;
-class asIScriptModule;
-class asIScriptFunction;
 } // namespace AngelScript
 
 namespace krellix {
@@ -19,22 +18,31 @@ struct ScriptCallReport {
     bool hitBudget = false;
     bool timedOut = false;
     bool stopped = false;
+    bool overMemory = false;
+    // Bytes the call held at most.
+    long long peakMemory = 0;
 };
+
+class CompiledScript;
 
 // A robot program compiled from an AngelScript source file.
 class AngelScript : public Script {
 public:
-    // Compiles the file into a new module; throws a runtime error naming the path when it cannot.
+    // Compiles the file, or shares the module compiled from the same file
+    // and content for another program; throws a runtime error naming the
+    // path when it cannot.
     explicit AngelScript(const std::string& path);
+    ~AngelScript() override;
     AngelScript(const AngelScript&) = delete;
     AngelScript& operator=(const AngelScript&) = delete;
 
-    bool isValid() const override { return entry != nullptr; }
+    bool isValid() const override { return compiled != nullptr; }
 
     // Runs the script's execute once. A script exception, an exhausted
-    // step budget or a stop request of the session ends the call early;
-    // each is reported on standard error (a stop silently) and the robot keeps
-    // the intents recorded so far.
+    // step budget, the time limit, the memory quota or a stop request of the
+    // session ends the call early; each is reported on standard error (a
+    // stop silently), naming the team, robot, turn and seed, and the robot
+    // keeps the intents recorded so far.
     void execute(RobotController* controller) override;
 
     const std::string& getPath() const { return path; }
@@ -48,8 +56,7 @@ public:
 private:
     std::string path;
     ::AngelScript::asIScriptEngine* engine = nullptr;
-    ::AngelScript::asIScriptModule* module = nullptr;
-    ::AngelScript::asIScriptFunction* entry = nullptr;
+    std::shared_ptr<CompiledScript> compiled;
 };
 
 } // namespace krellix

@@ -10,6 +10,11 @@ namespace krellix {
 void setThreadRunFlag(const std::atomic<bool>* running);
 const std::atomic<bool>* getThreadRunFlag();
 
+// Counts the runs registered on the calling thread: a new value means a new
+// game, so that what is kept per game (script output, repeated failures)
+// starts afresh.
+unsigned long long getThreadRunSerial();
+
 // True when the calling thread belongs to a session that has been asked to stop.
 inline bool isThreadStopRequested()
 {

@@ -25,6 +25,10 @@ public:
 
     ::AngelScript::asIScriptEngine* getEngine() const { return engine; }
 
+    // Gives a new engine the properties and registrations of the host's:
+    // the same script compiles the same way on both.
+    static void configure(::AngelScript::asIScriptEngine* engine);
+
     // Writes section(row, column) : LABEL : text as one line on standard error.
     void messageCallback(const ::AngelScript::asSMessageInfo* message);
 
@@ -42,6 +46,31 @@ public:
     static constexpr long long DEFAULT_TIME_LIMIT_MS = 5000;
     static long long getTimeLimitMs();
     static void setTimeLimitMs(long long milliseconds);
+
+    // Bytes one program call may hold at once, counting everything the
+    // script allocates (arrays, strings, objects). Taken from
+    // KRELLIX_SCRIPT_MEMORY when set.
+    static constexpr long long DEFAULT_CALL_MEMORY = 64LL * 1024 * 1024;
+    static long long getCallMemory();
+    static void setCallMemory(long long bytes);
+    // Bytes all calls of one team may hold at once, what earlier calls left
+    // behind included. Taken from KRELLIX_SCRIPT_TEAM_MEMORY when set.
+    static constexpr long long DEFAULT_TEAM_MEMORY = 256LL * 1024 * 1024;
+    static long long getTeamMemory();
+    static void setTeamMemory(long long bytes);
+    // The largest single blocks a script may allocate: they bound every
+    // array's and string's size, and with it the longest a single
+    // operation of theirs (sortAsc, findFirst, +=) can run. An array's
+    // elements take one block; a string's characters another.
+    static constexpr long long MAX_ARRAY_BLOCK_BYTES = 1024 * 1024;
+    // A string's room grows by doubling: with this bound a string can
+    // always reach 32 KiB, and 64 KiB when given its size at once.
+    static constexpr long long MAX_STRING_BLOCK_BYTES = 64 * 1024 + 1;
+
+    // A script whose compilation takes longer is refused.
+    static constexpr long long DEFAULT_COMPILE_TIME_LIMIT_MS = 10000;
+    static long long getCompileTimeLimitMs();
+    static void setCompileTimeLimitMs(long long milliseconds);
 
 private:
     explicit ScriptEngineHost(::AngelScript::asIScriptEngine* engine);

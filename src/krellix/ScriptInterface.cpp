@@ -3,6 +3,8 @@
 #include "krellix/Coord.h"
 #include "krellix/Random.h"
 #include "krellix/RobotController.h"
+#include "krellix/ScriptGameLog.h"
+#include "krellix/ScriptMemory.h"
 
 #include <angelscript.h>
 
@@ -30,27 +32,23 @@ void raiseScriptException(const char* text)
 // The views' methods use the generic calling convention: on x86-64 the
 // engine's native call path costs several times more per call, and robot
 // scripts are little else than calls to these methods.
-template <typename T>
-struct Argument;
+template <typename T> struct Argument;
 
-template <>
-struct Argument<int> {
+template <> struct Argument<int> {
     static int get(::AngelScript::asIScriptGeneric* call, ::AngelScript::asUINT index)
     {
         return static_cast<int>(call->GetArgDWord(index));
     }
 };
 
-template <>
-struct Argument<const Coord&> {
+template <> struct Argument<const Coord&> {
     static const Coord& get(::AngelScript::asIScriptGeneric* call, ::AngelScript::asUINT index)
     {
         return *static_cast<const Coord*>(call->GetArgAddress(index));
     }
 };
 
-template <>
-struct Argument<const Message&> {
+template <> struct Argument<const Message&> {
     static const Message& get(::AngelScript::asIScriptGeneric* call, ::AngelScript::asUINT index)
     {
         return *static_cast<const Message*>(call->GetArgAddress(index));
@@ -72,8 +70,7 @@ void setResult(::AngelScript::asIScriptGeneric* call, const Coord& value)
     new (call->GetAddressOfReturnLocation()) Coord(value);
 }
 
-template <typename View>
-void setResult(::AngelScript::asIScriptGeneric* call, View* value)
+template <typename View> void setResult(::AngelScript::asIScriptGeneric* call, View* value)
 {
     call->SetReturnAddress(const_cast<std::remove_const_t<View>*>(value));
 }
@@ -85,6 +82,7 @@ template <typename Self, typename Interface, typename Result, typename Target, t
 void invoke(::AngelScript::asIScriptGeneric* call, Method method, std::index_sequence<Index...>)
 {
     Target target = static_cast<Self*>(call->GetObject());
+    const ScriptMemoryPause uncounted;
     try {
         if constexpr (std::is_void_v<Result>)
             (target->*method)(Argument<Args>::get(call, static_cast<::AngelScript::asUINT>(Index))...);
@@ -95,10 +93,10 @@ void invoke(::AngelScript::asIScriptGeneric* call, Method method, std::index_seq
     }
 }
 
-template <typename Self, auto Method>
-struct Forward;
+template <typename Self, auto Method> struct Forward;
 
-template <typename Self, typename Interface, typename Result, typename... Args, Result (Interface::*Method)(Args...) const>
+template <typename Self, typename Interface, typename Result, typename... Args,
+          Result (Interface::*Method)(Args...) const>
 struct Forward<Self, Method> {
     static void call(::AngelScript::asIScriptGeneric* generic)
     {
@@ -116,21 +114,18 @@ struct Forward<Self, Method> {
     }
 };
 
-template <typename Self, auto Method>
-void forward(asIScriptEngine* engine, const char* type, const char* declaration)
+template <typename Self, auto Method> void forward(asIScriptEngine* engine, const char* type, const char* declaration)
 {
     engine->RegisterObjectMethod(type, declaration, ::AngelScript::asFunctionPtr(&Forward<Self, Method>::call),
                                  ::AngelScript::asCALL_GENERIC);
 }
 
-template <typename From, typename To>
-To* castDown(From* object)
+template <typename From, typename To> To* castDown(From* object)
 {
     return dynamic_cast<To*>(object);
 }
 
-template <typename From, typename To>
-To* castUp(From* object)
+template <typename From, typename To> To* castUp(From* object)
 {
     return object;
 }
@@ -149,8 +144,7 @@ void registerCasts(asIScriptEngine* engine, const char* widerName, const char* n
     engine->RegisterObjectMethod(narrowerName, ("const " + wider + "@ opImplCast() const").c_str(), up, convention);
 }
 
-template <typename Self>
-void registerObjectMethods(asIScriptEngine* engine, const char* type)
+template <typename Self> void registerObjectMethods(asIScriptEngine* engine, const char* type)
 {
     forward<Self, &Object::getCoord>(engine, type, "Coord getCoord() const");
     forward<Self, &Object::getTeamId>(engine, type, "int getTeamId() const");
@@ -164,8 +158,7 @@ void registerObjectMethods(asIScriptEngine* engine, const char* type)
     forward<Self, &Object::getMaxHitpoints>(engine, type, "int getMaxHitpoints() const");
 }
 
-template <typename Self>
-void registerRobotMethods(asIScriptEngine* engine, const char* type)
+template <typename Self> void registerRobotMethods(asIScriptEngine* engine, const char* type)
 {
     registerObjectMethods<Self>(engine, type);
     forward<Self, &Robot::getWeaponCooldown>(engine, type, "int getWeaponCooldown() const");
@@ -185,13 +178,16 @@ void scriptRand(::AngelScript::asIScriptGeneric* call)
 // four bytes only; x86-64 reads such strings fine.
 __attribute__((no_sanitize("alignment"))) void scriptPrint(::AngelScript::asIScriptGeneric* call)
 {
-    std::cout << *static_cast<const std::string*>(call->GetArgObject(0)) << std::endl;
+    const ScriptMemoryPause uncounted;
+    const auto* text = static_cast<const std::string*>(call->GetArgObject(0));
+    ScriptGameLog::current().print(std::string(text->data(), text->size()));
 }
 
 // A string argument may be only four-byte aligned, as for print.
 __attribute__((no_sanitize("alignment"))) void scriptSetDebugText(::AngelScript::asIScriptGeneric* call)
 {
     const auto* text = static_cast<const std::string*>(call->GetArgObject(0));
+    const ScriptMemoryPause uncounted;
     static_cast<RobotController*>(call->GetObject())->setDebugText(text->c_str());
 }
 
@@ -213,7 +209,8 @@ void registerScriptInterface(asIScriptEngine* engine)
 {
     using namespace ::AngelScript;
 
-    // Scripts draw from the worker thread's generator and write lines to standard output.
+    // Scripts draw from the worker thread's generator and write lines to
+    // standard output, within the caps of ScriptGameLog.
     engine->RegisterGlobalFunction("int rand()", asFUNCTION(scriptRand), asCALL_GENERIC);
     engine->RegisterGlobalFunction("void print(const string &in)", asFUNCTION(scriptPrint), asCALL_GENERIC);
 
@@ -234,8 +231,7 @@ void registerScriptInterface(asIScriptEngine* engine)
     engine->RegisterObjectMethod("Coord", "int getY() const", asMETHOD(Coord, getY), asCALL_THISCALL);
     engine->RegisterObjectMethod("Coord", "int getRow() const", asMETHOD(Coord, getRow), asCALL_THISCALL);
     engine->RegisterObjectMethod("Coord", "int getCol() const", asMETHOD(Coord, getCol), asCALL_THISCALL);
-    engine->RegisterObjectMethod("Coord", "Coord plus(const Coord &in) const", asMETHOD(Coord, plus),
-                                 asCALL_THISCALL);
+    engine->RegisterObjectMethod("Coord", "Coord plus(const Coord &in) const", asMETHOD(Coord, plus), asCALL_THISCALL);
     engine->RegisterObjectMethod("Coord", "Coord atDirection(int) const", asMETHOD(Coord, atDirection),
                                  asCALL_THISCALL);
     engine->RegisterObjectMethod("Coord", "int distanceTo(const Coord &in) const", asMETHOD(Coord, distanceTo),
@@ -279,8 +275,7 @@ void registerScriptInterface(asIScriptEngine* engine)
                                                                      "int getNumOfRobotsInView() const");
     forward<RobotController, &RobotController::getNumOfBasesInView>(engine, controller,
                                                                     "int getNumOfBasesInView() const");
-    forward<RobotController, &RobotController::getRobotInView>(engine, controller,
-                                                               "Robot& getRobotInView(int) const");
+    forward<RobotController, &RobotController::getRobotInView>(engine, controller, "Robot& getRobotInView(int) const");
     forward<RobotController, &RobotController::getBaseInView>(engine, controller, "Base& getBaseInView(int) const");
     forward<RobotController, &RobotController::getNumOfMessages>(engine, controller, "int getNumOfMessages() const");
     forward<RobotController, &RobotController::getMessage>(engine, controller, "Message& getMessage(int) const");

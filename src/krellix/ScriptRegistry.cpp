@@ -26,6 +26,13 @@ Script* ScriptRegistry::find(const std::string& name) const
     return found == programs.end() ? nullptr : found->second.get();
 }
 
+std::shared_ptr<Script> ScriptRegistry::share(const std::string& name) const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    const auto found = programs.find(name);
+    return found == programs.end() ? nullptr : found->second;
+}
+
 bool ScriptRegistry::contains(const std::string& name) const
 {
     std::lock_guard<std::mutex> guard(lock);

@@ -22,6 +22,8 @@ public:
     // Throws "Null script " or "Not valid script " followed by the name.
     Script* add(const std::string& name, std::shared_ptr<Script> program);
     Script* find(const std::string& name) const;
+    // The stored program, shared, so that it can outlive the registry; empty when none.
+    std::shared_ptr<Script> share(const std::string& name) const;
     bool contains(const std::string& name) const;
 
     // A registered program, or a new one built from the file the string

@@ -1,6 +1,10 @@
 #include "krellix/Tournament.h"
 
 #include "krellix/GameSession.h"
+#include "krellix/GameWorld.h"
+#include "krellix/Script.h"
+#include "krellix/ScriptRegistry.h"
+#include "krellix/Team.h"
 
 #include <algorithm>
 #include <chrono>
@@ -99,6 +103,7 @@ std::vector<TournamentGame> Tournament::run(const std::function<void(int, int)>&
     guard.unlock();
     for (std::thread& worker : workers)
         worker.join();
+    programsInUse.clear();
     return games;
 }
 
@@ -144,6 +149,8 @@ void Tournament::playGame(TournamentGame& game, std::int32_t index)
     }
     {
         std::lock_guard<std::mutex> guard(mutex);
+        for (const Team* team : session.getWorld()->getTeams())
+            programsInUse.emplace(team->getProgramName(), session.getScripts().share(team->getProgramName()));
         if (stopRequested.load())
             return;
         activeSessions.push_back(&session);

@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -14,6 +16,7 @@
 namespace krellix {
 
 class GameSession;
+class Script;
 
 struct TournamentSettings {
     // Every description is played gamesPerFile times, with the seeds
@@ -93,6 +96,9 @@ private:
     int finishedGames = 0;
     int workingJobs = 0;
     std::vector<GameSession*> activeSessions;
+    // The programs of the games played, kept until the tournament ends: a
+    // script is then compiled once for all its games, not once per game.
+    std::map<std::string, std::shared_ptr<Script>> programsInUse;
 };
 
 } // namespace krellix

@@ -1,4 +1,5 @@
 #include "krellix/AngelScript.h"
+#include "krellix/CompiledScript.h"
 #include "krellix/GameState.h"
 #include "krellix/Random.h"
 #include "krellix/RunControl.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -65,6 +67,12 @@ std::vector<int> memorySlots(const krellix::GameRobot* robot, int first, int cou
     for (int i = first; i < first + count; ++i)
         values.push_back(robot->getMemory()->read(i));
     return values;
+}
+
+// The section name the compiler gives a script file: its absolute path.
+std::string sourcePath(const std::string& path)
+{
+    return std::filesystem::absolute(path).string();
 }
 
 // Runs the script for team 0 and, if given, another for team 1, through one real turn.
@@ -142,8 +150,8 @@ TEST(AngelScript, EveryRegisteredOperationCompilesAndReachesItsHostOperation)
     EXPECT_EQ(memorySlots(robot, 0, 10), (std::vector<int>{3, 4, 3, 4, 11, 22, 1, 2, krellix::DIR_E, 78}));
     EXPECT_EQ(memorySlots(robot, 10, 5), (std::vector<int>{1, 1, 1, 64 * 1000 + 42, 4299}));
     EXPECT_EQ(memorySlots(robot, 17, 3), (std::vector<int>{10, base->getHitpoints(), 10}));
-    EXPECT_EQ(memorySlots(robot, 20, 6), (std::vector<int>{1, 0, controller.canMoveAt(krellix::DIR_E), 1, 0,
-                                                          expectedRandom}));
+    EXPECT_EQ(memorySlots(robot, 20, 6),
+              (std::vector<int>{1, 0, controller.canMoveAt(krellix::DIR_E), 1, 0, expectedRandom}));
     EXPECT_EQ(memorySlots(robot, 30, 16), robotFacts(controller));
     EXPECT_EQ(memorySlots(robot, 50, 16), robotFacts(*enemy));
     EXPECT_EQ(memorySlots(robot, 70, 13), baseFacts(*base));
@@ -200,6 +208,10 @@ TEST(AngelScript, ScriptsThatBreakTheRulesDoNotCompile)
     };
     const Case cases[] = {
         {"global_variable", "int turns = 0;\nvoid execute(RobotController& c) { turns++; }\n"},
+        // No other place keeps a value from one call to the next, so calls can share a module.
+        {"constant_global_array", "const array<int> kept = {0};\nvoid execute(RobotController& c) { }\n"},
+        {"namespace_variable", "namespace keep { int turns = 0; }\nvoid execute(RobotController& c) { }\n"},
+        {"global_handle", "class Box { int n; }\nBox@ box = Box();\nvoid execute(RobotController& c) { }\n"},
         {"robot_by_value", "void execute(RobotController& c) { Robot r; }\n"},
         {"message_created", "void execute(RobotController& c) { Message@ m = Message(); }\n"},
         {"view_assigned_by_value", "void execute(RobotController& c) { c.getMemory() = c.getOwnMessage(); }\n"},
@@ -251,40 +263,97 @@ TEST(AngelScript, LoadFailuresNameThePath)
     }
 }
 
-TEST(AngelScript, EachLoadCompilesIntoANewModule)
+// Scripts keep nothing between calls, so programs loaded from the same file
+// and content share one module; an edited file compiles anew, and a module
+// no program uses any more is discarded.
+TEST(AngelScript, LoadsOfTheSameContentShareOneModule)
 {
-    krellix::AngelScript first(SCRIPTS + "walk_east.as");
-    krellix::AngelScript second(SCRIPTS + "walk_east.as");
-    const std::string prefix = "module_";
-    ASSERT_EQ(first.getModuleName().compare(0, prefix.size(), prefix), 0) << first.getModuleName();
-    const int number = std::stoi(first.getModuleName().substr(prefix.size()));
-    EXPECT_EQ(second.getModuleName(), prefix + std::to_string(number + 1));
+    ScratchScript file("shared", "void execute(RobotController& c) { c.moveAt(2); }\n");
+    const std::size_t before = krellix::CompiledScript::countInUse();
+    std::string firstModule;
+    {
+        krellix::AngelScript first(file.path);
+        krellix::AngelScript second(file.path);
+        firstModule = first.getModuleName();
+        EXPECT_EQ(second.getModuleName(), firstModule);
+        EXPECT_EQ(krellix::CompiledScript::countInUse(), before + 1);
+
+        std::ofstream(file.path) << "void execute(RobotController& c) { c.moveAt(5); }\n";
+        krellix::AngelScript edited(file.path);
+        EXPECT_NE(edited.getModuleName(), firstModule);
+        EXPECT_EQ(krellix::CompiledScript::countInUse(), before + 2);
+    }
+    EXPECT_EQ(krellix::CompiledScript::countInUse(), before);
+    EXPECT_EQ(ScriptEngineHost::instance().getEngine()->GetModule(firstModule.c_str()), nullptr);
+}
+
+// Includes are read from the including file's own folder and its
+// subfolders; each file is compiled once however often it is included.
+TEST(AngelScript, IncludesComeFromTheIncludingFilesFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(testing::TempDir()) / "krellix-includes";
+    fs::remove_all(root);
+    fs::create_directories(root / "robot/lib/deeper");
+    const auto write = [&root](const std::string& name, const std::string& text) {
+        std::ofstream(root / name) << text;
+        return (root / name).string();
+    };
+    write("robot/common.as", "int east() { return 2; }\n");
+    write("robot/lib/deeper/step.as", "void step(RobotController& c, int d) { c.moveAt(d); }\n");
+    write("robot/lib/moves.as", "#include \"deeper/step.as\"\n");
+    const std::string main = write("robot/main.as", "#include \"common.as\"\n#include \"lib/moves.as\"\n"
+                                                    "#include \"./common.as\"\n"
+                                                    "void execute(RobotController& c) { step(c, east()); }\n");
+    krellix::AngelScript script(main);
+    Board board(R"(
+        A . .
+    )");
+    playTurn(board, script);
+    EXPECT_EQ(board.robot('A')->getMoveCoord(), board.robot('A')->getCoord().atDirection(krellix::DIR_E));
+
+    // A file may not reach up out of its own folder, even into the main script's.
+    write("robot/lib/moves.as", "#include \"../common.as\"\n");
+    try {
+        krellix::AngelScript refused(main);
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Failed to load script " + main +
+                                                 ": #include \"../common.as\" at line 1 of " +
+                                                 fs::canonical(root / "robot/lib/moves.as").string() +
+                                                 ": outside the folder " + fs::canonical(root / "robot/lib").string());
+    }
+    fs::remove_all(root);
 }
 
 TEST(AngelScript, ScriptExceptionIsOneLineAndTheNextRobotStillRuns)
 {
     struct Case {
         const char* file;
-        const char* line;
+        int line;
+        const char* text;
     };
     const Case cases[] = {
-        {"divide_by_zero.as", "Exception in a script: Divide by zero, at line 5\n"},
+        {"divide_by_zero.as", 5, "Divide by zero"},
         // A host operation's error becomes the script's exception, with its text.
-        {"negative_index.as", "Exception in a script: negative index -1, at line 4\n"},
+        {"negative_index.as", 4, "negative index -1"},
         // Recursion that never ends runs out of script stack, not of memory.
-        {"endless_recursion.as", "Exception in a script: Stack overflow, at line 3\n"},
+        {"endless_recursion.as", 3, "Stack overflow"},
     };
     for (const Case& failing : cases) {
         SCOPED_TRACE(failing.file);
         Board board(R"(
             A . . . B .
         )");
-        krellix::AngelScript script(SCRIPTS + failing.file);
+        const std::string path = SCRIPTS + failing.file;
+        krellix::AngelScript script(path);
         testing::internal::CaptureStderr();
         playTurn(board, script);
         const std::string diagnostics = testing::internal::GetCapturedStderr();
-        // One line per robot: the second robot ran, on a context that had just failed.
-        EXPECT_EQ(diagnostics, std::string(failing.line) + failing.line);
+        // Said once for the team; the second robot's same failure is counted, not repeated.
+        EXPECT_EQ(diagnostics, "Team upper (" + path + ") robot 0, turn 0, seed 0: script exception at " +
+                                   sourcePath(path) + " line " + std::to_string(failing.line) + ": " + failing.text +
+                                   "\n");
         for (char letter : {'A', 'B'}) {
             EXPECT_TRUE(board.robot(letter)->isMoving());
             EXPECT_EQ(board.robot(letter)->getMoveCoord(), board.robot(letter)->getCoord().atDirection(krellix::DIR_E));
@@ -307,8 +376,8 @@ TEST(AngelScript, StepBudgetCutsAnEndlessLoopAndTheTurnGoesOn)
     playTurn(board, looping, &walking);
     const std::string diagnostics = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(diagnostics, "Script " + path + " used up its budget of 10000 steps; its robot keeps the "
-                                               "intents recorded so far\n");
+    EXPECT_EQ(diagnostics, "Team upper (" + path + ") robot 0, turn 0, seed 0: used up its budget of 10000 steps at " +
+                               sourcePath(path) + " line 6; its robot keeps the intents recorded so far\n");
     EXPECT_TRUE(board.robot('A')->isMoving());
     EXPECT_TRUE(board.robot('b')->isMoving());
     // The report is about the last call on this thread: the walking robot's.
@@ -331,6 +400,59 @@ TEST(AngelScript, BudgetReportOfACutCall)
     EXPECT_TRUE(krellix::AngelScript::lastCallHitBudget());
     EXPECT_EQ(krellix::AngelScript::getLastStepCount(), 5000);
     EXPECT_FALSE(krellix::AngelScript::getLastCallReport().timedOut);
+}
+
+// The array type sorts in O(n log n) with the results it always gave, and
+// refuses a range past the array's end.
+TEST(AngelScript, ArraysSortCorrectlyAndRefuseRangesPastTheirEnd)
+{
+    Board board(R"(
+        A . .
+    )");
+    const std::string path = SCRIPTS + "array_sorting.as";
+    krellix::AngelScript script(path);
+    testing::internal::CaptureStderr();
+    playTurn(board, script);
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(memorySlots(board.robot('A'), 0, 8), std::vector<int>(8, 1));
+    EXPECT_NE(diagnostics.find("Index out of bounds"), std::string::npos) << diagnostics;
+}
+
+// Whichever quota is smaller ends the call, and the message says which.
+TEST(AngelScript, MemoryQuotasPerCallAndPerTeam)
+{
+    struct Case {
+        long long callBytes;
+        long long teamBytes;
+        const char* said;
+    };
+    const Case cases[] = {
+        {8 * 1024 * 1024, 256 * 1024 * 1024, "went over its memory quota of 8388608 bytes per call"},
+        {64 * 1024 * 1024, 4 * 1024 * 1024, "went over its memory quota of 4194304 bytes per team"},
+    };
+    const long long callMemory = ScriptEngineHost::getCallMemory();
+    const long long teamMemory = ScriptEngineHost::getTeamMemory();
+    krellix::AngelScript script(SCRIPTS + "hostile_many_arrays.as");
+    for (const Case& quota : cases) {
+        SCOPED_TRACE(quota.said);
+        ScriptEngineHost::setCallMemory(quota.callBytes);
+        ScriptEngineHost::setTeamMemory(quota.teamBytes);
+        Board board(R"(
+            A . .
+        )");
+        testing::internal::CaptureStderr();
+        playTurn(board, script);
+        const std::string diagnostics = testing::internal::GetCapturedStderr();
+        EXPECT_NE(diagnostics.find(quota.said), std::string::npos) << diagnostics;
+        const krellix::ScriptCallReport& report = krellix::AngelScript::getLastCallReport();
+        EXPECT_TRUE(report.overMemory);
+        EXPECT_LE(report.peakMemory, std::min(quota.callBytes, quota.teamBytes));
+        EXPECT_GT(report.peakMemory, std::min(quota.callBytes, quota.teamBytes) / 2);
+        EXPECT_TRUE(board.robot('A')->isMoving());
+    }
+    ScriptEngineHost::setCallMemory(callMemory);
+    ScriptEngineHost::setTeamMemory(teamMemory);
+    EXPECT_THROW(ScriptEngineHost::setCallMemory(0), std::invalid_argument);
 }
 
 TEST(AngelScript, DebugTextReachesTheTurnsSnapshotAndLastsOneTurn)
@@ -375,9 +497,10 @@ TEST(AngelScript, WorkUsedCountsStepsAndReachesTheSnapshot)
     };
     for (const Case& work : cases) {
         SCOPED_TRACE(work.name);
-        ScratchScript file("work", std::string("void f() {}\nvoid g() { f(); }\nvoid h(int n) { if (n > 0) h(n - 1); }\n"
-                                               "void execute(RobotController& c) { ") +
-                                       work.body + " }\n");
+        ScratchScript file("work",
+                           std::string("void f() {}\nvoid g() { f(); }\nvoid h(int n) { if (n > 0) h(n - 1); }\n"
+                                       "void execute(RobotController& c) { ") +
+                               work.body + " }\n");
         krellix::AngelScript script(file.path);
         Board board(R"(
             A . .
@@ -386,6 +509,46 @@ TEST(AngelScript, WorkUsedCountsStepsAndReachesTheSnapshot)
         const krellix::RobotState state = krellix::GameState(board.getWorld(), 0).getRobots().at(0);
         EXPECT_EQ(state.getWorkUsed(), work.steps);
         EXPECT_FALSE(state.isBudgetExceeded());
+    }
+}
+
+// The budget is exact: a call that needs all of it runs whole and is not
+// marked; a call that needs one step more is cut having taken exactly the
+// budget, which is where the step of the call's end is kept.
+TEST(AngelScript, BudgetIsExactAtItsEdge)
+{
+    struct Case {
+        const char* name;
+        long long budget;
+        bool cut;
+        long long steps;
+        int rounds;
+    };
+    // Ten rounds of a loop in execute: 12 steps (one each round, one for execute, one for the end).
+    const Case cases[] = {
+        {"one step short", 11, true, 11, 9},
+        {"exactly enough", 12, false, 12, 10},
+        {"one step to spare", 13, false, 12, 10},
+        {"the smallest budget", 2, true, 2, 0},
+    };
+    ScratchScript file("edge", "void execute(RobotController& c)\n{\n    for (int i = 0; i < 10; i++)\n"
+                               "        c.getMemory().write(0, i + 1);\n}\n");
+    krellix::AngelScript script(file.path);
+    for (const Case& edge : cases) {
+        SCOPED_TRACE(edge.name);
+        LimitsGuard limits;
+        ScriptEngineHost::setStepBudget(edge.budget);
+        Board board(R"(
+            A . .
+        )");
+        testing::internal::CaptureStderr();
+        playTurn(board, script);
+        const std::string diagnostics = testing::internal::GetCapturedStderr();
+        const krellix::ScriptCallReport& report = krellix::AngelScript::getLastCallReport();
+        EXPECT_EQ(report.hitBudget, edge.cut);
+        EXPECT_EQ(report.steps, edge.steps);
+        EXPECT_EQ(board.robot('A')->getMemory()->read(0), edge.rounds);
+        EXPECT_EQ(diagnostics.find("used up its budget") != std::string::npos, edge.cut) << diagnostics;
     }
 }
 
@@ -434,7 +597,8 @@ TEST(AngelScript, WallClockLimitCatchesWhatTheBudgetLetsThrough)
     testing::internal::CaptureStderr();
     playTurn(board, looping);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Script " + path + " ran past its time limit of 100 ms; its robot keeps the intents recorded so far\n");
+              "Team upper (" + path + ") robot 0, turn 0, seed 0: ran past its time limit of 100 ms at " +
+                  sourcePath(path) + " line 6; its robot keeps the intents recorded so far\n");
     EXPECT_TRUE(krellix::AngelScript::getLastCallReport().timedOut);
     EXPECT_TRUE(board.robot('A')->isMoving());
 }
@@ -505,8 +669,8 @@ TEST(ScriptEngineHost, StepBudgetTextMustBeAPositiveNumber)
         long long expected;
     };
     const Case cases[] = {
-        {"2500", 2500},   {"1", 1},     {nullptr, 77}, {"", 77},        {"0", 77},
-        {"-5", 77},       {"12x", 77},  {"abc", 77},   {" 100", 77},    {"99999999999999999999", 77},
+        {"2500", 2500}, {"1", 1},    {nullptr, 77}, {"", 77},     {"0", 77},
+        {"-5", 77},     {"12x", 77}, {"abc", 77},   {" 100", 77}, {"99999999999999999999", 77},
     };
     for (const Case& budget : cases) {
         SCOPED_TRACE(budget.text ? budget.text : "(unset)");

@@ -1,0 +1,7 @@
+void execute(RobotController& c)
+{
+    c.moveAt(2);
+    string s = "x";
+    while (true)
+        s += s;
+}
