@@ -246,17 +246,17 @@ public:
         const Shard part = results.shard.value_or(Shard{});
         std::uint64_t expected = part.index;
         for (const Json& game : array(json, "games", "the document")) {
-            GameRecord record = this->game(game, results.definition, schedule);
-            if (record.index != expected) {
-                if (!part.holds(record.index))
-                    fail("game " + std::to_string(record.index) + " belongs to shard " +
-                         Shard{static_cast<std::uint32_t>(record.index % part.count), part.count}.text() + ", not to " +
+            const std::uint64_t index = number(game, "index", "a game", schedule.getGameCount() - 1);
+            if (index != expected) {
+                if (!part.holds(index))
+                    fail("game " + std::to_string(index) + " belongs to shard " +
+                         Shard{static_cast<std::uint32_t>(index % part.count), part.count}.text() + ", not to " +
                          part.text());
-                fail(record.index < expected ? "game " + std::to_string(record.index) + " is out of order or twice"
-                                             : "game " + std::to_string(expected) + " is missing");
+                fail(index < expected ? "game " + std::to_string(index) + " is out of order or twice"
+                                      : "game " + std::to_string(expected) + " is missing");
             }
             expected += part.count;
-            results.games.push_back(std::move(record));
+            results.games.push_back(this->game(game, results.definition, schedule));
         }
         if (expected < schedule.getGameCount())
             fail("game " + std::to_string(expected) + " is missing");
