@@ -11,7 +11,9 @@ const char* const SIZE_FORM = "WIDTHxHEIGHT[:TEAM_BASES[:NEUTRAL_BASES]]";
 
 std::invalid_argument malformed(const std::string& text)
 {
-    return std::invalid_argument("Malformed map size '" + text + "' (expected " + SIZE_FORM + ", such as 24x16:2:0)");
+    return std::invalid_argument("Malformed map size '" + text + "' (expected " + SIZE_FORM +
+                                 ", such as 24x16:2:0; a map file whose name starts with a digit is written ./" + text +
+                                 ")");
 }
 
 // Reads digits at text[at] up to the next separator (or the end) and moves at past them.
