@@ -136,6 +136,15 @@ done
 [ "$state" = "idle" ] || { echo "slurm-league-test: the node did not come up (state '$state')" >&2; exit 1; }
 echo "slurm-league-test: cluster up after $(($(date +%s) - started)) s"
 
+# A league that cannot be played fails before anything is queued.
+if bash scripts/slurm-league.sh --output "$work/bad" --runner "$runner" -- --maps 12x10,maps/arena.map bot smartbot \
+  2>"$work/bad.err"; then
+  echo "slurm-league-test: a league with a map it cannot read was submitted" >&2
+  exit 1
+fi
+grep -q "Map maps/arena.map: this Krellix cannot read drawn map files yet" "$work/bad.err"
+[ -z "$(squeue -h)" ] || { echo "slurm-league-test: a league that cannot be played was queued" >&2; exit 1; }
+
 league=(--seed 11 --games 2 --maps 12x10,14x10:2:2 --max-turns 300 --config examples/configs/standard.cfg
   bot smartbot examples/robots/patrol.as examples/robots/scanner.as)
 league_started=$(date +%s)
@@ -154,5 +163,19 @@ cmp "$work/local.json" "$work/results/league.json" || {
 }
 cmp "$work/local.txt" "$work/results/league.txt"
 grep -q "<h2>Head to head</h2>" "$work/results/league.html"
+# A shard lost: the merge names it, and again.sh plays it again and merges.
+rm "$work/results/shard-1.json" "$work/results/league.json"
+if merge_error=$(bash "$work/results/merge-job.sh" "$runner" "$work/results" 2>&1); then
+  echo "slurm-league-test: the merge went through without shard 1" >&2
+  exit 1
+fi
+[ "$merge_error" = "Shard 1/3 is missing" ] || { echo "slurm-league-test: unexpected: $merge_error" >&2; exit 1; }
+bash "$work/results/again.sh" 1
+for _ in $(seq 1 300); do
+  [ -s "$work/results/league.json" ] && [ -z "$(squeue -h)" ] && break
+  sleep 0.2
+done
+cmp "$work/local.json" "$work/results/league.json"
+
 games=$(grep -c '"outcome":' "$work/local.json")
 echo "slurm-league-test: passed: $games games in 3 shards merged equal one run ($(($(date +%s) - started)) s in all)"

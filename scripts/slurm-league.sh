@@ -26,8 +26,7 @@
 # all), DIR/league.json, DIR/league.txt and DIR/league.html from the merge,
 # DIR/logs/ with every job's standard output and error. A shard that failed
 # leaves no file, and the merge job then fails naming the missing shard;
-# submit that task again with sbatch --array=I on DIR/shard-job.sh, then the
-# merge with DIR/merge-job.sh.
+# DIR/again.sh I... submits those shards again and a merge after them.
 set -euo pipefail
 
 usage() {
@@ -125,22 +124,39 @@ mv "$output/league.json.partial" "$output/league.json"
 MERGE
 chmod +x "$output/shard-job.sh" "$output/merge-job.sh"
 
-array_job=$(sbatch --parsable "${sbatch_options[@]}" --job-name=krellix-league --array="0-$((shards - 1))" \
-  --cpus-per-task="$cpus" --output="$output/logs/shard-%a.out" --error="$output/logs/shard-%a.err" \
-  "$output/shard-job.sh" "$runner" "$shards" "$output" "${league[@]}")
+shard_options=("${sbatch_options[@]}" --job-name=krellix-league --cpus-per-task="$cpus"
+  --output="$output/logs/shard-%a.out" --error="$output/logs/shard-%a.err")
+shard_command=("$output/shard-job.sh" "$runner" "$shards" "$output" "${league[@]}")
+merge_options=("${sbatch_options[@]}" --job-name=krellix-league-merge
+  --output="$output/logs/merge.out" --error="$output/logs/merge.err")
+merge_command=("$output/merge-job.sh" "$runner" "$output")
+
+# For shards that failed: DIR/again.sh I... submits them again and a new merge.
+{
+  echo '#!/usr/bin/env bash'
+  echo '# Plays the given shards of this league again (by index), then merges.'
+  echo 'set -euo pipefail'
+  echo '[ $# -gt 0 ] || { echo "usage: $0 SHARD_INDEX..." >&2; exit 2; }'
+  echo 'tasks=$(IFS=,; echo "$*")'
+  echo "job=\$(sbatch --parsable $(printf '%q ' "${shard_options[@]}")--array=\"\$tasks\" $(printf '%q ' "${shard_command[@]}"))"
+  echo "echo \"shards: job \${job%%;*}, tasks \$tasks\""
+  echo "sbatch $(printf '%q ' "${merge_options[@]}")--dependency=\"afterany:\${job%%;*}\" $(printf '%q ' "${merge_command[@]}")"
+} >"$output/again.sh"
+chmod +x "$output/again.sh"
+
+array_job=$(sbatch --parsable "${shard_options[@]}" --array="0-$((shards - 1))" "${shard_command[@]}")
 array_job=${array_job%%;*}
 echo "shards: job $array_job, tasks 0-$((shards - 1))"
 
 # afterany: the merge also runs when a task failed, and then names the missing shard.
-merge_options=(--parsable "${sbatch_options[@]}" --job-name=krellix-league-merge
-  --dependency="afterany:$array_job" --output="$output/logs/merge.out" --error="$output/logs/merge.err")
+merge_options+=(--dependency="afterany:$array_job")
 if [ "$wait" -eq 1 ]; then
   echo "merge: waiting for it; results in $output"
   status=0
-  sbatch "${merge_options[@]}" --wait "$output/merge-job.sh" "$runner" "$output" >/dev/null || status=$?
+  sbatch --parsable "${merge_options[@]}" --wait "${merge_command[@]}" >/dev/null || status=$?
   [ "$status" -eq 0 ] || cat "$output/logs/merge.err" >&2
   exit "$status"
 fi
-merge_job=$(sbatch "${merge_options[@]}" "$output/merge-job.sh" "$runner" "$output")
+merge_job=$(sbatch --parsable "${merge_options[@]}" "${merge_command[@]}")
 merge_job=${merge_job%%;*}
 echo "merge: job $merge_job; results in $output/league.json, league.txt and league.html"

@@ -248,6 +248,7 @@ std::string runnerUsage()
            "map. A program that fails to load is reported and left out.\n"
            "\n"
            "  --games N        seeds per pairing and map (default 1): 2N games each\n"
+           "  --jobs J         games played at the same time (default: one per core)\n"
            "  --maps MAP,...   the maps (default " +
            std::string(league::LeagueMap::DEFAULT_MAPS) +
            "): a size\n"
