@@ -101,6 +101,9 @@ LeagueDefinition League::prepare(LeagueDefinition requested)
         throw std::invalid_argument("A league needs at least one map");
     if (requested.seedsPerPairing == 0)
         throw std::invalid_argument("A league needs at least one seed per pairing");
+    const std::string tooLarge = requested.checkSize();
+    if (!tooLarge.empty())
+        throw std::invalid_argument(tooLarge);
 
     const std::string config = requested.configFile.empty() ? "" : "config " + requested.configFile + "\n";
     load(config + "team A bot\nteam B bot\nrmap 4 4 2 0\n", "the league's configuration");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace league {
 
@@ -13,6 +14,21 @@ LeagueSchedule LeagueDefinition::schedule() const
 std::uint64_t LeagueDefinition::getGameCount() const
 {
     return LeagueSchedule::countGames(programs.size(), maps.size(), seedsPerPairing);
+}
+
+std::string LeagueDefinition::checkSize() const
+{
+    if (programs.size() > MAX_PROGRAMS)
+        return "A league has at most " + std::to_string(MAX_PROGRAMS) + " programs, not " +
+               std::to_string(programs.size());
+    // Counted in floating point: the product of untrusted counts may not fit.
+    const double games = static_cast<double>(programs.size()) * (programs.size() - 1) * maps.size() * seedsPerPairing;
+    if (games > static_cast<double>(MAX_GAMES)) {
+        char count[32];
+        std::snprintf(count, sizeof count, "%.0f", games);
+        return "A league has at most " + std::to_string(MAX_GAMES) + " games, not " + count;
+    }
+    return "";
 }
 
 std::vector<std::string> LeagueDefinition::teamNames() const

@@ -21,6 +21,10 @@ struct ExcludedProgram {
 // play the same games, so a league can be split and its parts played anywhere.
 struct LeagueDefinition {
     static constexpr std::int32_t DEFAULT_MAX_TURNS = 5000;
+    // The ratings fit takes time cubic in the number of programs (about 6 s
+    // for 1000), and merging holds every game in memory.
+    static constexpr std::size_t MAX_PROGRAMS = 1000;
+    static constexpr std::uint64_t MAX_GAMES = 100000000;
 
     // Program strings as a game description's team line takes them, in the
     // order given; only those that load.
@@ -40,6 +44,8 @@ struct LeagueDefinition {
 
     LeagueSchedule schedule() const;
     std::uint64_t getGameCount() const;
+    // Empty when the league is within MAX_PROGRAMS and MAX_GAMES; else why not.
+    std::string checkSize() const;
     // The team name of every program in its games: the program's file name
     // up to its first dot, made unique with "-2", "-3", ... in program order.
     std::vector<std::string> teamNames() const;

@@ -175,6 +175,9 @@ public:
             static_cast<std::int32_t>(number(json, "maxTurns", where, std::numeric_limits<std::int32_t>::max()));
         if (definition.programs.size() < 2 || definition.maps.empty() || definition.seedsPerPairing == 0)
             fail("the league has no game: it needs two programs, a map and a seed");
+        const std::string tooLarge = definition.checkSize();
+        if (!tooLarge.empty())
+            fail(tooLarge);
         for (std::size_t i = 0; i < definition.programs.size(); ++i)
             for (std::size_t j = i + 1; j < definition.programs.size(); ++j)
                 if (definition.programs[i] == definition.programs[j])

@@ -69,16 +69,25 @@ LeagueResults mergeShards(const std::vector<NamedResults>& parts)
             throw std::runtime_error("Shard " + shard.text() + " is given twice: " + where->second->name + " and " +
                                      part.name);
     }
-    std::string missing;
-    std::uint32_t missingCount = 0;
-    for (std::uint32_t index = 0; index < count; ++index)
-        if (!byIndex.count(index) && ++missingCount <= MAX_LISTED)
+    const std::uint32_t missingCount = count - static_cast<std::uint32_t>(byIndex.size());
+    if (missingCount > 0) {
+        std::string missing;
+        std::uint32_t listed = 0;
+        std::uint32_t index = 0;
+        // Walks the gaps between the shards given, up to the first few missing.
+        for (auto next = byIndex.begin(); listed < MAX_LISTED && index < count; ++index) {
+            if (next != byIndex.end() && next->first == index) {
+                ++next;
+                continue;
+            }
             missing += (missing.empty() ? "" : ", ") + Shard{index, count}.text();
-    if (missingCount > MAX_LISTED)
-        missing += " and " + std::to_string(missingCount - MAX_LISTED) + " more";
-    if (missingCount > 0)
-        throw std::runtime_error(
-            (missingCount == 1 ? "Shard " + missing + " is missing" : "Shards " + missing + " are missing"));
+            ++listed;
+        }
+        if (missingCount > listed)
+            missing += " and " + std::to_string(missingCount - listed) + " more";
+        throw std::runtime_error(missingCount == 1 ? "Shard " + missing + " is missing"
+                                                   : "Shards " + missing + " are missing");
+    }
 
     LeagueResults merged;
     merged.definition = first.results.definition;

@@ -5,12 +5,20 @@
 
 namespace league {
 
-LeagueSchedule::LeagueSchedule(std::size_t programs, std::size_t mapCount, std::uint32_t seeds, std::uint32_t seed)
-    : maps(mapCount), seedsPerPairing(seeds), firstSeed(seed), gameCount(countGames(programs, mapCount, seeds))
+namespace {
+
+// Pairs (a, b) with a < b listed before those of program a.
+std::uint64_t pairsBefore(std::uint64_t programs, std::uint64_t a)
 {
-    for (std::size_t a = 0; a < programs; ++a)
-        for (std::size_t b = a + 1; b < programs; ++b)
-            pairs.emplace_back(a, b);
+    return a * programs - a * (a + 1) / 2;
+}
+
+} // namespace
+
+LeagueSchedule::LeagueSchedule(std::size_t programCount, std::size_t mapCount, std::uint32_t seeds, std::uint32_t seed)
+    : programs(programCount), maps(mapCount), seedsPerPairing(seeds), firstSeed(seed),
+      gameCount(countGames(programCount, mapCount, seeds))
+{
 }
 
 std::uint64_t LeagueSchedule::countGames(std::size_t programs, std::size_t maps, std::uint32_t seedsPerPairing)
@@ -30,9 +38,21 @@ ScheduledGame LeagueSchedule::game(std::uint64_t index) const
     game.seed = firstSeed + static_cast<std::uint32_t>(rest % seedsPerPairing);
     rest /= seedsPerPairing;
     game.map = static_cast<std::size_t>(rest % maps);
-    const auto& pair = pairs[static_cast<std::size_t>(rest / maps)];
-    game.first = exchanged ? pair.second : pair.first;
-    game.second = exchanged ? pair.first : pair.second;
+    const std::uint64_t pair = rest / maps;
+    // The last program whose pairs start at or before this one.
+    std::uint64_t low = 0;
+    std::uint64_t high = programs - 1;
+    while (low < high) {
+        const std::uint64_t middle = (low + high + 1) / 2;
+        if (pairsBefore(programs, middle) <= pair)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    const std::size_t a = static_cast<std::size_t>(low);
+    const std::size_t b = static_cast<std::size_t>(a + 1 + (pair - pairsBefore(programs, low)));
+    game.first = exchanged ? b : a;
+    game.second = exchanged ? a : b;
     return game;
 }
 

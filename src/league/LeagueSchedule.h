@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 namespace league {
 
@@ -33,7 +31,7 @@ public:
     ScheduledGame game(std::uint64_t index) const;
 
 private:
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    std::size_t programs;
     std::size_t maps;
     std::uint32_t seedsPerPairing;
     std::uint32_t firstSeed;

@@ -1,5 +1,7 @@
 #include "RunnerOptions.h"
 
+#include "league/LeagueDefinition.h"
+
 #include <functional>
 #include <limits>
 
@@ -174,14 +176,15 @@ RunnerOptions parseRunnerArguments(const std::vector<std::string>& arguments)
             throw UsageError("a league needs at least two programs");
         if (options.games == 0)
             options.games = 1;
-        const std::uint64_t programs = options.gameFiles.size();
-        const std::uint64_t maps = options.maps.empty() ? league::LeagueMap::defaults().size() : options.maps.size();
-        const double total = static_cast<double>(programs) * (programs - 1) * maps * options.games;
-        if (total > static_cast<double>(RunnerOptions::MAX_LEAGUE_GAMES))
-            throw UsageError("too many games: a league of at most " + std::to_string(RunnerOptions::MAX_LEAGUE_GAMES) +
-                             " games can be played");
-        const std::uint64_t played = options.shard ? options.shard->gameCount(static_cast<std::uint64_t>(total))
-                                                   : static_cast<std::uint64_t>(total);
+        league::LeagueDefinition requested;
+        requested.programs = options.gameFiles;
+        requested.maps = options.maps.empty() ? league::LeagueMap::defaults() : options.maps;
+        requested.seedsPerPairing = static_cast<std::uint32_t>(options.games);
+        const std::string tooLarge = requested.checkSize();
+        if (!tooLarge.empty())
+            throw UsageError(tooLarge);
+        const std::uint64_t total = requested.getGameCount();
+        const std::uint64_t played = options.shard ? options.shard->gameCount(total) : total;
         if (played > static_cast<std::uint64_t>(RunnerOptions::MAX_GAMES))
             throw UsageError("too many games: " + std::to_string(played) + " (at most " +
                              std::to_string(RunnerOptions::MAX_GAMES) + " in one run; split the league with --shard)");

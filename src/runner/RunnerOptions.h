@@ -22,8 +22,6 @@ struct RunnerOptions {
     static constexpr std::int32_t TOURNAMENT_MAX_TURNS = 5000;
     static constexpr std::int32_t MAX_JOBS = 256;
     static constexpr std::int32_t MAX_GAMES = 1000000;
-    // Games of a whole league, of which one run plays at most MAX_GAMES.
-    static constexpr std::uint64_t MAX_LEAGUE_GAMES = 100000000;
 
     // One, or several for a tournament; the programs of a league; the
     // results files to merge.

@@ -100,7 +100,7 @@ TEST(LeagueCommand, LeaguesThatCannotBePlayedFailWithTheReason)
         {"--league --games 1000000 --maps 10x10,11x11,12x12 bot smartbot a.as b.as", 2,
          "krellix-run: too many games: 36000000 (at most 1000000 in one run; split the league with --shard)\n"},
         {"--league --games 1000000 --maps 10x10,11x11,12x12 bot smartbot a.as b.as c.as d.as e.as", 2,
-         "krellix-run: too many games: a league of at most 100000000 games can be played\n"},
+         "krellix-run: A league has at most 100000000 games, not 126000000\n"},
         {"--merge", 2, "krellix-run: --merge needs the results files of a league's shards\n"},
         {"--merge --seed 3 a.json", 2, "krellix-run: --seed is for playing; --merge only combines results\n"},
         {"--maps 12x10 examples/games/duel.txt", 2, "krellix-run: --maps needs --league\n"},

@@ -183,6 +183,9 @@ TEST(LeagueMerge, RefusesShardsThatAreMissingTwiceInterruptedOrForeign)
         {"nothing", {}, "No league results to merge"},
         {"one missing", {part(0, 3), part(2, 3)}, "Shard 1/3 is missing"},
         {"several missing", {part(3, 4)}, "Shards 0/4, 1/4, 2/4 are missing"},
+        {"many missing",
+         {part(0, 100), part(5, 100)},
+         "Shards 1/100, 2/100, 3/100, 4/100, 6/100, 7/100, 8/100, 9/100, 10/100, 11/100 and 88 more are missing"},
         {"given twice", {part(0, 2), part(1, 2), part(0, 2)}, "Shard 0/2 is given twice: s0.json and s0.json"},
         {"split differently",
          {part(0, 2), part(1, 3)},
@@ -268,6 +271,11 @@ TEST(LeagueDocument, RefusesDocumentsThatDoNotFit)
          "s.json: Malformed map size '12x'"},
         {"a program twice", edited([](auto& d) { d["league"]["programs"][1] = "bot"; }),
          "s.json: program bot is listed twice"},
+        {"too many programs", edited([](auto& d) {
+             for (int p = 0; p < 997; ++p)
+                 d["league"]["programs"].push_back("p" + std::to_string(p));
+         }),
+         "s.json: A league has at most 1000 programs, not 1001"},
     };
     for (const auto& row : rows) {
         try {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -58,13 +59,19 @@ TEST(LeagueSchedule, PairsMeetOnEveryMapWithEverySeedFromBothSides)
 
 TEST(LeagueSchedule, EveryPairingIsPlayedOnceFromEachSidePerMapAndSeed)
 {
-    for (std::size_t programs : {2u, 3u, 5u}) {
+    for (std::size_t programs : {2u, 3u, 5u, 41u}) {
         const LeagueSchedule schedule(programs, 3, 4, 10);
         std::map<std::tuple<std::size_t, std::size_t, std::size_t, std::uint32_t>, int> played;
+        std::pair<std::size_t, std::size_t> lastPair{0, 0};
         for (std::uint64_t i = 0; i < schedule.getGameCount(); ++i) {
             const ScheduledGame game = schedule.game(i);
             ASSERT_NE(game.first, game.second);
             ++played[{game.first, game.second, game.map, game.seed}];
+            // Pair by pair: 0-1, 0-2, ..., 1-2, ...
+            const std::pair<std::size_t, std::size_t> pair{std::min(game.first, game.second),
+                                                           std::max(game.first, game.second)};
+            ASSERT_GE(pair, lastPair) << "game " << i;
+            lastPair = pair;
         }
         // Ordered pairs: (a, b) and (b, a) are the two sides.
         EXPECT_EQ(played.size(), programs * (programs - 1) * 3 * 4) << programs << " programs";
