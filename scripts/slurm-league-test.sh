@@ -137,12 +137,12 @@ done
 echo "slurm-league-test: cluster up after $(($(date +%s) - started)) s"
 
 # A league that cannot be played fails before anything is queued.
-if bash scripts/slurm-league.sh --output "$work/bad" --runner "$runner" -- --maps 12x10,maps/arena.map bot smartbot \
+if bash scripts/slurm-league.sh --output "$work/bad" --runner "$runner" -- --config no/such.cfg bot smartbot \
   2>"$work/bad.err"; then
-  echo "slurm-league-test: a league with a map it cannot read was submitted" >&2
+  echo "slurm-league-test: a league without its configuration file was submitted" >&2
   exit 1
 fi
-grep -q "Map maps/arena.map: this Krellix cannot read drawn map files yet" "$work/bad.err"
+grep -q "Failed to open file no/such.cfg" "$work/bad.err"
 [ -z "$(squeue -h)" ] || { echo "slurm-league-test: a league that cannot be played was queued" >&2; exit 1; }
 
 league=(--seed 11 --games 2 --maps 12x10,14x10:2:2 --max-turns 300 --config examples/configs/standard.cfg

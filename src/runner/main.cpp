@@ -33,7 +33,7 @@ krellix::Tournament* interruptibleTournament = nullptr;
 league::League* interruptibleLeague = nullptr;
 volatile std::sig_atomic_t interrupted = 0;
 
-// The first Ctrl-C ends the game (or the tournament's games) at the next turn
+// The first Ctrl-C ends the game (or a tournament's or league's games) at the next turn
 // and still prints the result; the handler then reverts, so a second one ends
 // the process.
 extern "C" void onInterrupt(int)

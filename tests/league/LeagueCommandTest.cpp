@@ -119,12 +119,30 @@ TEST(LeagueCommand, LeaguesThatCannotBePlayedFailWithTheReason)
     }
 }
 
+TEST(LeagueCommand, AReportThatCannotBeWrittenFailsAfterTheResults)
+{
+    const auto outcome =
+        run("--league --quiet --seed 1 --maps 12x10 --max-turns 300 --report /no/such/folder/league.html bot smartbot");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "Failed to write the report /no/such/folder/league.html\n");
+    EXPECT_NE(outcome.out.find("Rank  Program"), std::string::npos) << outcome.out;
+}
+
 TEST(LeagueCommand, InterruptedPrintsWhatWasPlayed)
 {
-    // Large fields without a turn limit: the games are still going when the signal comes.
-    const auto outcome = runShell("'" + RUNNER +
-                                  "' --league --quiet --seed 1 --games 3 --maps 200x200 --max-turns 1000000 "
-                                  "--json bot smartbot & pid=$!; sleep 0.5; kill -INT $pid; wait $pid");
+    // Large fields without a turn limit: the games are still going when the
+    // signal comes. It is sent once the games have started (the process has
+    // its worker threads), when the handler is in place; a shell starts a
+    // background command with Ctrl-C ignored until then. At most two minutes.
+    const auto outcome = runShell(
+        "timeout -s KILL 120 '" + RUNNER +
+        "' --league --quiet --seed 1 --games 3 --maps 200x200 --max-turns 1000000 --json bot smartbot & guard=$!; "
+        "i=0; while [ $i -lt 1200 ]; do "
+        "  pid=$(ps -o pid= --ppid $guard | tr -d ' '); "
+        "  [ -n \"$pid\" ] && [ \"$(ls /proc/$pid/task 2>/dev/null | wc -l)\" -ge 3 ] && break; "
+        "  i=$((i + 1)); sleep 0.05; "
+        "done; "
+        "kill -INT $pid; wait $guard");
     EXPECT_EQ(outcome.exitCode, 130) << outcome.err;
     EXPECT_NE(outcome.out.find("\"interrupted\": true"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find("\"outcome\":\"not played\""), std::string::npos) << outcome.out;
