@@ -207,8 +207,8 @@ TEST(Runner, TurnLimitEndsAGameNobodyCanWin)
 TEST(Runner, InterruptedGameStillPrintsTheResult)
 {
     const std::string path = writeTemporary("endless.txt", "team A bot team B bot rmap 10 10 0 1");
-    const Outcome outcome =
-        runShell("'" + RUNNER + "' " + path + " --quiet & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid");
+    // Once the game's worker thread runs.
+    const Outcome outcome = krellix::test::runShellAndSignal("'" + RUNNER + "' " + path + " --quiet", 2, "TERM");
     EXPECT_EQ(outcome.exitCode, 130) << outcome.err;
     EXPECT_EQ(outcome.out.rfind("No winner: stopped after ", 0), 0u) << outcome.out;
     EXPECT_EQ(teamLines(outcome.out).size(), 2u) << outcome.out;
@@ -337,8 +337,9 @@ TEST(Runner, TournamentKeepsRobotPrintsOffTheReportAndReportsFailures)
 TEST(Runner, InterruptedTournamentStillPrintsItsTable)
 {
     const std::string path = writeTemporary("endless-tournament.txt", "team A bot team B bot rmap 10 10 0 1");
-    const Outcome outcome = runShell("'" + RUNNER + "' --games 4 --jobs 2 --max-turns 2000000000 " + path +
-                                     " & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid");
+    // Once the two jobs run.
+    const Outcome outcome = krellix::test::runShellAndSignal(
+        "'" + RUNNER + "' --games 4 --jobs 2 --max-turns 2000000000 " + path, 3, "TERM");
     EXPECT_EQ(outcome.exitCode, 130) << outcome.err;
     EXPECT_NE(outcome.out.find("\nInterrupted: games in progress were stopped and the rest not played\n"),
               std::string::npos)

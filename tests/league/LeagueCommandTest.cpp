@@ -131,18 +131,11 @@ TEST(LeagueCommand, AReportThatCannotBeWrittenFailsAfterTheResults)
 TEST(LeagueCommand, InterruptedPrintsWhatWasPlayed)
 {
     // Large fields without a turn limit: the games are still going when the
-    // signal comes. It is sent once the games have started (the process has
-    // its worker threads), when the handler is in place; a shell starts a
-    // background command with Ctrl-C ignored until then. At most two minutes.
-    const auto outcome = runShell(
-        "timeout -s KILL 120 '" + RUNNER +
-        "' --league --quiet --seed 1 --games 3 --maps 200x200 --max-turns 1000000 --json bot smartbot & guard=$!; "
-        "i=0; while [ $i -lt 1200 ]; do "
-        "  pid=$(ps -o pid= --ppid $guard | tr -d ' '); "
-        "  [ -n \"$pid\" ] && [ \"$(ls /proc/$pid/task 2>/dev/null | wc -l)\" -ge 3 ] && break; "
-        "  i=$((i + 1)); sleep 0.05; "
-        "done; "
-        "kill -INT $pid; wait $guard");
+    // signal comes, once the two jobs have started.
+    const auto outcome = krellix::test::runShellAndSignal(
+        "'" + RUNNER +
+            "' --league --quiet --seed 1 --games 3 --jobs 2 --maps 200x200 --max-turns 1000000 --json bot smartbot",
+        3, "INT");
     EXPECT_EQ(outcome.exitCode, 130) << outcome.err;
     EXPECT_NE(outcome.out.find("\"interrupted\": true"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find("\"outcome\":\"not played\""), std::string::npos) << outcome.out;

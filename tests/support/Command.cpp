@@ -33,4 +33,17 @@ CommandOutcome runShell(const std::string& commandLine)
     return outcome;
 }
 
+CommandOutcome runShellAndSignal(const std::string& command, int threads, const std::string& signal)
+{
+    return runShell("timeout -s KILL 120 " + command +
+                    " & guard=$!; i=0; while [ $i -lt 1200 ]; do"
+                    " pid=$(ps -o pid= --ppid $guard | tr -d ' ');"
+                    " [ -n \"$pid\" ] && [ \"$(ls /proc/$pid/task 2>/dev/null | wc -l)\" -ge " +
+                    std::to_string(threads) +
+                    " ] && break;"
+                    " i=$((i + 1)); sleep 0.05; done;"
+                    " kill -" +
+                    signal + " $pid; wait $guard");
+}
+
 } // namespace krellix::test
