@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -35,7 +36,7 @@ bool TournamentGame::operator==(const TournamentGame& other) const
            result.turns == other.result.turns && result.turnLimitReached == other.result.turnLimitReached &&
            result.stopped == other.result.stopped && result.error == other.result.error &&
            result.neutralBases == other.result.neutralBases && result.seed == other.result.seed &&
-           sameTeams(result, other.result);
+           sameTeams(result, other.result) && description == other.description;
 }
 
 Tournament::Tournament(TournamentSettings value) : settings(std::move(value))
@@ -55,14 +56,21 @@ int Tournament::getGameCount() const
 
 std::vector<TournamentGame> Tournament::run(const std::function<void(int, int)>& progress)
 {
-    games.clear();
+    std::vector<TournamentGame> toPlay;
     for (const std::string& gameFile : settings.gameFiles)
         for (int i = 0; i < settings.gamesPerFile; ++i) {
             TournamentGame game;
             game.gameFile = gameFile;
             game.seed = settings.firstSeed + static_cast<std::uint32_t>(i);
-            games.push_back(std::move(game));
+            toPlay.push_back(std::move(game));
         }
+    return play(std::move(toPlay), progress);
+}
+
+std::vector<TournamentGame> Tournament::play(std::vector<TournamentGame> toPlay,
+                                             const std::function<void(int, int)>& progress)
+{
+    games = std::move(toPlay);
     nextGame = 0;
     finishedGames = 0;
     const int total = static_cast<int>(games.size());
@@ -141,7 +149,12 @@ void Tournament::playGame(TournamentGame& game, std::int32_t index)
     session.setLog(nullptr);
     session.setPlacementSeed(game.seed);
     try {
-        session.load(game.gameFile);
+        if (game.description.empty()) {
+            session.load(game.gameFile);
+        } else {
+            std::istringstream description(game.description);
+            session.setWorld(session.loadWorld(description, game.gameFile));
+        }
     } catch (const std::exception& error) {
         game.outcome = TournamentGame::Outcome::LoadFailed;
         game.error = error.what();

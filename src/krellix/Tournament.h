@@ -34,7 +34,10 @@ struct TournamentSettings {
 struct TournamentGame {
     enum class Outcome { NotPlayed, Won, Draw, Stopped, Failed, LoadFailed };
 
+    // The description's file, or the name that stands for the description in messages.
     std::string gameFile;
+    // When not empty, the game description itself, played instead of reading gameFile.
+    std::string description;
     std::uint32_t seed = 0;
     Outcome outcome = Outcome::NotPlayed;
     // How the game ended; for a game that could not be loaded only error is set.
@@ -73,6 +76,10 @@ public:
     // seed. progress(done, total) is called on the calling thread now and then
     // and once at the end.
     std::vector<TournamentGame> run(const std::function<void(int, int)>& progress = {});
+    // Plays the given games instead of the settings' descriptions and seeds,
+    // and returns them in the same order.
+    std::vector<TournamentGame> play(std::vector<TournamentGame> toPlay,
+                                     const std::function<void(int, int)>& progress = {});
 
     // Ends the games in progress at their next turn and starts no other.
     // Safe from a signal handler.

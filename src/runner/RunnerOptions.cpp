@@ -1,5 +1,7 @@
 #include "RunnerOptions.h"
 
+#include "league/LeagueDefinition.h"
+
 #include <functional>
 #include <limits>
 
@@ -65,6 +67,37 @@ const std::vector<OptionSpec>& optionTable()
              o.jobs = parsePositive("--jobs", value, RunnerOptions::MAX_JOBS);
          }},
         {"--json", false, [](RunnerOptions& o, const std::string&) { o.json = true; }},
+        {"--league", false, [](RunnerOptions& o, const std::string&) { o.league = true; }},
+        {"--merge", false, [](RunnerOptions& o, const std::string&) { o.merge = true; }},
+        {"--maps", true,
+         [](RunnerOptions& o, const std::string& value) {
+             try {
+                 for (league::LeagueMap& map : league::LeagueMap::parseList(value))
+                     o.maps.push_back(std::move(map));
+             } catch (const std::invalid_argument& error) {
+                 throw UsageError(std::string("--maps: ") + error.what());
+             }
+         }},
+        {"--config", true,
+         [](RunnerOptions& o, const std::string& value) {
+             if (value.empty())
+                 throw UsageError("--config needs a file name");
+             o.configFile = value;
+         }},
+        {"--report", true,
+         [](RunnerOptions& o, const std::string& value) {
+             if (value.empty())
+                 throw UsageError("--report needs a file name");
+             o.reportFile = value;
+         }},
+        {"--shard", true,
+         [](RunnerOptions& o, const std::string& value) {
+             try {
+                 o.shard = league::Shard::parse(value);
+             } catch (const std::invalid_argument& error) {
+                 throw UsageError(std::string("--shard: ") + error.what());
+             }
+         }},
     };
     return table;
 }
@@ -108,6 +141,55 @@ RunnerOptions parseRunnerArguments(const std::vector<std::string>& arguments)
     }
     if (options.help)
         return options;
+    if (options.league && options.merge)
+        throw UsageError("--league plays a league and --merge combines results: give one of them");
+    const auto refuse = [](bool given, const char* option, const char* needs) {
+        if (given)
+            throw UsageError(std::string(option) + " needs " + needs);
+    };
+    if (!options.league) {
+        refuse(!options.maps.empty(), "--maps", "--league");
+        refuse(!options.configFile.empty(), "--config", "--league");
+        refuse(options.shard.has_value(), "--shard", "--league");
+        refuse(!options.reportFile.empty() && !options.merge, "--report", "--league or --merge");
+    }
+    if (options.merge) {
+        const auto playsOnly = [](bool given, const char* option) {
+            if (given)
+                throw UsageError(std::string(option) + " is for playing; --merge only combines results");
+        };
+        playsOnly(options.games > 0, "--games");
+        playsOnly(options.jobs > 0, "--jobs");
+        playsOnly(options.seed.has_value(), "--seed");
+        playsOnly(options.maxTurns > 0, "--max-turns");
+        playsOnly(!options.replayFile.empty(), "--replay");
+        if (options.gameFiles.empty())
+            throw UsageError("--merge needs the results files of a league's shards");
+        return options;
+    }
+    if (options.league) {
+        if (!options.replayFile.empty())
+            throw UsageError("--replay records a single game and cannot be used with --league");
+        if (options.shard && !options.seed)
+            throw UsageError("--shard needs --seed, so that every shard plays the same league");
+        if (options.gameFiles.size() < 2)
+            throw UsageError("a league needs at least two programs");
+        if (options.games == 0)
+            options.games = 1;
+        league::LeagueDefinition requested;
+        requested.programs = options.gameFiles;
+        requested.maps = options.maps.empty() ? league::LeagueMap::defaults() : options.maps;
+        requested.seedsPerPairing = static_cast<std::uint32_t>(options.games);
+        const std::string tooLarge = requested.checkSize();
+        if (!tooLarge.empty())
+            throw UsageError(tooLarge);
+        const std::uint64_t total = requested.getGameCount();
+        const std::uint64_t played = options.shard ? options.shard->gameCount(total) : total;
+        if (played > static_cast<std::uint64_t>(RunnerOptions::MAX_GAMES))
+            throw UsageError("too many games: " + std::to_string(played) + " (at most " +
+                             std::to_string(RunnerOptions::MAX_GAMES) + " in one run; split the league with --shard)");
+        return options;
+    }
     if (options.gameFiles.empty())
         throw UsageError("no game file given");
     if (options.isTournament()) {
@@ -133,6 +215,9 @@ std::string runnerUsage()
 {
     return "Usage: krellix-run GAME_FILE [--max-turns N] [--seed S] [--replay FILE] [--quiet]\n"
            "       krellix-run --games N [--jobs J] [--seed S] [--max-turns T] [--json] [--quiet] GAME_FILE...\n"
+           "       krellix-run --league [--games N] [--jobs J] [--seed S] [--max-turns T] [--config FILE]\n"
+           "                   [--maps MAP,...] [--shard I/N] [--json] [--report FILE.html] [--quiet] PROGRAM...\n"
+           "       krellix-run --merge [--json] [--report FILE.html] RESULTS.json...\n"
            "\n"
            "Loads a Krellix game description, plays it to the end in the terminal and\n"
            "prints the winner, the number of turns, every team's robots and bases, and\n"
@@ -158,13 +243,44 @@ std::string runnerUsage()
            ")\n"
            "  --json         print the result as one JSON document\n"
            "\n"
+           "League: --league plays a round robin of the PROGRAMs (anything a team line\n"
+           "accepts: bot, smartbot, a script, a native library): every pair meets on\n"
+           "every map with N seeds (S, S+1, ...), each seed from both sides. It prints\n"
+           "a ranking by rating (Bradley-Terry on the Elo scale, 0 is the league's\n"
+           "average) with 95% intervals, the head-to-head scores and the results per\n"
+           "map. A program that fails to load is reported and left out.\n"
+           "\n"
+           "  --games N        seeds per pairing and map (default 1): 2N games each\n"
+           "  --jobs J         games played at the same time (default: one per core)\n"
+           "  --maps MAP,...   the maps (default " +
+           std::string(league::LeagueMap::DEFAULT_MAPS) +
+           "): a size\n"
+           "                   WIDTHxHEIGHT[:TEAM_BASES[:NEUTRAL_BASES]] (2 team bases\n"
+           "                   and no neutral one unless given), or a drawn map file;\n"
+           "                   separate maps with commas or repeat the option\n"
+           "  --config FILE    robot and base strengths of every game (default: built in)\n"
+           "  --max-turns T    a game nobody has won after T turns is a draw (default " +
+           std::to_string(RunnerOptions::TOURNAMENT_MAX_TURNS) +
+           ")\n"
+           "  --shard I/N      play only slice I of N (I from 0 to N-1); needs --seed\n"
+           "  --json           print every game and the ratings as one JSON document\n"
+           "  --report FILE    also write the results as one self-contained HTML page\n"
+           "\n"
+           "Merge: --merge reads the --json results of all shards of one league and\n"
+           "prints (or writes) exactly what one run of the whole league would have;\n"
+           "a missing, repeated, interrupted or foreign shard is an error.\n"
+           "\n"
            "Paths in the game description (configuration files, robot scripts and\n"
            "libraries) are used as written: relative paths are resolved against the\n"
            "current working directory, not against the description's own directory.\n"
            "\n"
            "Exit status: 0 when the game was played (won, or ended by --max-turns),\n"
            "1 when a game cannot be loaded or the replay file cannot be created, 2 for\n"
-           "a bad command line, 3 when a game stopped on an error, 130 when interrupted.\n";
+           "a bad command line, 3 when a game stopped on an error, 130 when interrupted.\n"
+           "A league exits with 0 when its games were played, whatever their outcome\n"
+           "(games that failed are listed with their cause), and with 1 when its\n"
+           "configuration or a map cannot be used, fewer than two programs load, the\n"
+           "report cannot be written or, for --merge, the results do not fit together.\n";
 }
 
 } // namespace runner

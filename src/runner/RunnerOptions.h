@@ -1,5 +1,8 @@
 #pragma once
 
+#include "league/LeagueMap.h"
+#include "league/Shard.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -20,14 +23,16 @@ struct RunnerOptions {
     static constexpr std::int32_t MAX_JOBS = 256;
     static constexpr std::int32_t MAX_GAMES = 1000000;
 
-    // One, or several for a tournament.
+    // One, or several for a tournament; the programs of a league; the
+    // results files to merge.
     std::vector<std::string> gameFiles;
     // 0: play until a team wins (a tournament then uses TOURNAMENT_MAX_TURNS).
     std::int32_t maxTurns = 0;
     // Base placement seed; from the clock when not given.
     std::optional<std::uint32_t> seed;
     std::string replayFile;
-    // 0: a single game; otherwise games per description in a tournament.
+    // 0: a single game; otherwise games per description in a tournament, or
+    // seeds per pairing and map in a league.
     std::int32_t games = 0;
     // 0: one job per core.
     std::int32_t jobs = 0;
@@ -35,7 +40,15 @@ struct RunnerOptions {
     bool quiet = false;
     bool help = false;
 
-    bool isTournament() const { return games > 0; }
+    bool league = false;
+    bool merge = false;
+    // Empty: the league's default maps.
+    std::vector<league::LeagueMap> maps;
+    std::string configFile;
+    std::string reportFile;
+    std::optional<league::Shard> shard;
+
+    bool isTournament() const { return games > 0 && !league; }
 };
 
 // Arguments without the program name. Throws UsageError.

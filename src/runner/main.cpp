@@ -7,12 +7,18 @@
 #include "krellix/GameSession.h"
 #include "krellix/ReplayRecorder.h"
 #include "krellix/Tournament.h"
+#include "league/League.h"
+#include "league/LeagueDocument.h"
+#include "league/LeagueHtml.h"
+#include "league/LeagueMerge.h"
+#include "league/LeagueTable.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -24,9 +30,10 @@ enum ExitCode { EXIT_PLAYED = 0, EXIT_LOAD_FAILED = 1, EXIT_USAGE = 2, EXIT_RUN_
 
 krellix::GameSession* interruptibleSession = nullptr;
 krellix::Tournament* interruptibleTournament = nullptr;
+league::League* interruptibleLeague = nullptr;
 volatile std::sig_atomic_t interrupted = 0;
 
-// The first Ctrl-C ends the game (or the tournament's games) at the next turn
+// The first Ctrl-C ends the game (or a tournament's or league's games) at the next turn
 // and still prints the result; the handler then reverts, so a second one ends
 // the process.
 extern "C" void onInterrupt(int)
@@ -36,6 +43,8 @@ extern "C" void onInterrupt(int)
         interruptibleSession->requestStop();
     if (interruptibleTournament)
         interruptibleTournament->requestStop();
+    if (interruptibleLeague)
+        interruptibleLeague->requestStop();
 }
 
 void installInterruptHandler()
@@ -116,34 +125,55 @@ private:
     int saved = -1;
 };
 
+// Plays games with a progress bar on a terminal and robot programs' output
+// sent to standard error; play takes the progress callback.
+template <typename Play> auto playWithProgress(const runner::RunnerOptions& options, Play play)
+{
+    runner::ProgressBar bar(stderr);
+    const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
+    installInterruptHandler();
+    StandardOutputAside aside;
+    auto played = play([&](int done, int total) {
+        if (showProgress)
+            bar.show(done, total);
+    });
+    bar.clear();
+    return played;
+}
+
+int jobsFor(const runner::RunnerOptions& options)
+{
+    if (options.jobs > 0)
+        return options.jobs;
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                      static_cast<int>(runner::RunnerOptions::MAX_JOBS));
+}
+
+std::uint32_t firstSeedFor(const runner::RunnerOptions& options)
+{
+    return options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
+}
+
+std::int32_t turnLimitFor(const runner::RunnerOptions& options)
+{
+    return options.maxTurns > 0 ? options.maxTurns : runner::RunnerOptions::TOURNAMENT_MAX_TURNS;
+}
+
 int playTournament(const runner::RunnerOptions& options)
 {
     krellix::TournamentSettings settings;
     settings.gameFiles = options.gameFiles;
     settings.gamesPerFile = options.games;
-    settings.firstSeed = options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
-    settings.maxTurns = options.maxTurns > 0 ? options.maxTurns : runner::RunnerOptions::TOURNAMENT_MAX_TURNS;
-    settings.jobs = options.jobs;
-    if (settings.jobs == 0)
-        settings.jobs = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
-                                   static_cast<int>(runner::RunnerOptions::MAX_JOBS));
+    settings.firstSeed = firstSeedFor(options);
+    settings.maxTurns = turnLimitFor(options);
+    settings.jobs = jobsFor(options);
 
     krellix::Tournament tournament(settings);
     runner::TournamentReport report;
     report.settings = settings;
-    runner::ProgressBar bar(stderr);
-    const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
 
     interruptibleTournament = &tournament;
-    installInterruptHandler();
-    {
-        StandardOutputAside aside;
-        report.games = tournament.run([&](int done, int total) {
-            if (showProgress)
-                bar.show(done, total);
-        });
-        bar.clear();
-    }
+    report.games = playWithProgress(options, [&](const auto& progress) { return tournament.run(progress); });
     interruptibleTournament = nullptr;
     report.interrupted = tournament.isStopRequested();
 
@@ -165,6 +195,75 @@ int playTournament(const runner::RunnerOptions& options)
     return EXIT_PLAYED;
 }
 
+// The table or the JSON document on standard output, and the HTML report.
+// False when the report cannot be written.
+bool showLeague(const runner::RunnerOptions& options, const league::LeagueResults& results)
+{
+    if (options.json)
+        league::LeagueDocument::write(std::cout, results);
+    else
+        league::printLeagueTable(std::cout, results);
+    if (options.reportFile.empty())
+        return true;
+    std::ofstream report(options.reportFile, std::ios::binary | std::ios::trunc);
+    if (report)
+        league::writeLeagueHtml(report, results);
+    report.close();
+    if (!report) {
+        std::cerr << "Failed to write the report " << options.reportFile << std::endl;
+        return false;
+    }
+    return true;
+}
+
+int playLeague(const runner::RunnerOptions& options)
+{
+    league::LeagueDefinition requested;
+    requested.programs = options.gameFiles;
+    requested.maps = options.maps.empty() ? league::LeagueMap::defaults() : options.maps;
+    requested.configFile = options.configFile;
+    requested.seedsPerPairing = static_cast<std::uint32_t>(options.games);
+    requested.firstSeed = firstSeedFor(options);
+    requested.maxTurns = turnLimitFor(options);
+
+    league::LeagueDefinition definition;
+    try {
+        // Libraries may print when they are loaded.
+        StandardOutputAside aside;
+        definition = league::League::prepare(requested);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << std::endl;
+        return EXIT_LOAD_FAILED;
+    }
+    for (const league::ExcludedProgram& excluded : definition.excluded)
+        std::cerr << "Left out " << excluded.program << ": " << excluded.error << std::endl;
+
+    league::League played(definition, options.shard, jobsFor(options));
+    interruptibleLeague = &played;
+    const league::LeagueResults results =
+        playWithProgress(options, [&](const auto& progress) { return played.run(progress); });
+    interruptibleLeague = nullptr;
+
+    if (!showLeague(options, results))
+        return EXIT_LOAD_FAILED;
+    return results.interrupted ? EXIT_INTERRUPTED : EXIT_PLAYED;
+}
+
+int mergeLeague(const runner::RunnerOptions& options)
+{
+    league::LeagueResults merged;
+    try {
+        std::vector<league::NamedResults> parts;
+        for (const std::string& file : options.gameFiles)
+            parts.push_back(league::NamedResults{file, league::LeagueDocument::readFile(file)});
+        merged = league::mergeShards(parts);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << std::endl;
+        return EXIT_LOAD_FAILED;
+    }
+    return showLeague(options, merged) ? EXIT_PLAYED : EXIT_LOAD_FAILED;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -180,5 +279,9 @@ int main(int argc, char** argv)
         std::cout << runner::runnerUsage();
         return EXIT_PLAYED;
     }
+    if (options.league)
+        return playLeague(options);
+    if (options.merge)
+        return mergeLeague(options);
     return options.isTournament() ? playTournament(options) : playGame(options);
 }

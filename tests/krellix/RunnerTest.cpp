@@ -3,6 +3,7 @@
 
 #include "krellix/ReplayReader.h"
 
+#include "support/Command.h"
 #include "support/SnapshotLog.h"
 #include "support/TextLines.h"
 
@@ -25,41 +26,15 @@ using krellix::test::lines;
 
 const std::string RUNNER = std::string(KRELLIX_BINARY_DIR) + "/src/runner/krellix-run";
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Outcome = krellix::test::CommandOutcome;
+using krellix::test::readFile;
+using krellix::test::runShell;
 
 std::string writeTemporary(const std::string& name, const std::string& text)
 {
     const std::string path = testing::TempDir() + "krellix-run-" + name;
     std::ofstream(path) << text;
     return path;
-}
-
-// Runs a shell command line in which RUNNER stands for the executable.
-Outcome runShell(const std::string& commandLine)
-{
-    // ctest runs the cases of this suite side by side.
-    const std::string prefix = testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string out = prefix + "-out.txt";
-    const std::string err = prefix + "-err.txt";
-    const std::string command = "(" + commandLine + ") >" + out + " 2>" + err + " </dev/null";
-    const int status = std::system(command.c_str());
-    Outcome outcome;
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = readFile(out);
-    outcome.err = readFile(err);
-    return outcome;
 }
 
 Outcome runRunner(const std::string& arguments)
@@ -232,8 +207,8 @@ TEST(Runner, TurnLimitEndsAGameNobodyCanWin)
 TEST(Runner, InterruptedGameStillPrintsTheResult)
 {
     const std::string path = writeTemporary("endless.txt", "team A bot team B bot rmap 10 10 0 1");
-    const Outcome outcome =
-        runShell("'" + RUNNER + "' " + path + " --quiet & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid");
+    // Once the game's worker thread runs.
+    const Outcome outcome = krellix::test::runShellAndSignal("'" + RUNNER + "' " + path + " --quiet", 2, "TERM");
     EXPECT_EQ(outcome.exitCode, 130) << outcome.err;
     EXPECT_EQ(outcome.out.rfind("No winner: stopped after ", 0), 0u) << outcome.out;
     EXPECT_EQ(teamLines(outcome.out).size(), 2u) << outcome.out;
@@ -362,8 +337,9 @@ TEST(Runner, TournamentKeepsRobotPrintsOffTheReportAndReportsFailures)
 TEST(Runner, InterruptedTournamentStillPrintsItsTable)
 {
     const std::string path = writeTemporary("endless-tournament.txt", "team A bot team B bot rmap 10 10 0 1");
-    const Outcome outcome = runShell("'" + RUNNER + "' --games 4 --jobs 2 --max-turns 2000000000 " + path +
-                                     " & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid");
+    // Once the two jobs run.
+    const Outcome outcome = krellix::test::runShellAndSignal(
+        "'" + RUNNER + "' --games 4 --jobs 2 --max-turns 2000000000 " + path, 3, "TERM");
     EXPECT_EQ(outcome.exitCode, 130) << outcome.err;
     EXPECT_NE(outcome.out.find("\nInterrupted: games in progress were stopped and the rest not played\n"),
               std::string::npos)

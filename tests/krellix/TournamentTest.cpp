@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -81,6 +82,34 @@ TEST(Tournament, GamesInParallelGiveExactlyWhatTheyGiveOneAtATime)
     const krellix::test::PlayedGame single = krellix::test::playGame(settings.gameFiles[1], serial[4].seed, 600);
     EXPECT_EQ(single.result.turns, serial[4].result.turns);
     EXPECT_EQ(single.result.winnerName, serial[4].result.winnerName);
+}
+
+TEST(Tournament, DescriptionsGivenAsTextPlayLikeTheirFiles)
+{
+    std::ifstream file("examples/games/duel.txt");
+    std::stringstream text;
+    text << file.rdbuf();
+    TournamentGame fromFile;
+    fromFile.gameFile = "examples/games/duel.txt";
+    fromFile.seed = 7;
+    TournamentGame fromText = fromFile;
+    fromText.gameFile = "duel in memory";
+    fromText.description = text.str();
+    TournamentGame withoutMap;
+    withoutMap.gameFile = "no map in memory";
+    withoutMap.description = "team A bot team B bot";
+
+    Tournament tournament(settingsFor({}, 1, 2, 600));
+    const std::vector<TournamentGame> games = tournament.play({fromFile, fromText, withoutMap});
+    ASSERT_EQ(games.size(), 3u);
+    EXPECT_EQ(games[0].outcome, Outcome::Won) << games[0].error;
+    TournamentGame sameAsText = games[0];
+    sameAsText.gameFile = fromText.gameFile;
+    sameAsText.description = fromText.description;
+    EXPECT_EQ(games[1], sameAsText);
+    EXPECT_EQ(games[2].outcome, Outcome::LoadFailed);
+    // The name given stands for the text in messages.
+    EXPECT_EQ(games[2].error, "Missing rmap statement in game file no map in memory");
 }
 
 TEST(Tournament, UnloadableDescriptionsFailAndTheTurnLimitMakesDraws)
