@@ -168,7 +168,7 @@ TEST_F(ReportFile, ReportsRoundTripThroughKeyAndDeltaFrames)
     }
 
     ReplayReader reader(path);
-    EXPECT_EQ(reader.getFormatVersion(), 2u);
+    EXPECT_EQ(reader.getFormatVersion(), ReplayCodec::FORMAT_VERSION);
     ASSERT_EQ(reader.getFrameCount(), 40);
     for (int i = 0; i < 40; ++i)
         ASSERT_EQ(reader.readFrame(i), frames[static_cast<std::size_t>(i)]) << "frame " << i;

@@ -28,12 +28,15 @@ protected:
     }
     void TearDown() override { std::remove(path.c_str()); }
 
-    void write(const std::vector<GameState>& frames)
+    // An unfinished recording, as a game still running or killed leaves it.
+    void write(const std::vector<GameState>& frames, bool finish = false)
     {
         ReplayWriter writer(path, makeMetadata());
         writer.writeInitState(makeInitState());
         for (const GameState& frame : frames)
             writer.writeFrame(frame);
+        if (finish)
+            writer.finish();
     }
 
     std::string contents() const
@@ -54,13 +57,14 @@ protected:
 TEST_F(ReplayFile, RoundTripGivesBackEverySnapshot)
 {
     const auto frames = makeFrames(100);
-    write(frames);
+    write(frames, true);
 
     ReplayReader reader(path);
     EXPECT_EQ(reader.getFormatVersion(), ReplayCodec::FORMAT_VERSION);
     EXPECT_EQ(reader.getMetadata(), makeMetadata());
     EXPECT_EQ(reader.getInitState(), makeInitState());
     EXPECT_FALSE(reader.isTruncated());
+    EXPECT_FALSE(reader.isInterrupted());
     ASSERT_EQ(reader.getFrameCount(), 100);
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(reader.readFrame(i), frames[static_cast<std::size_t>(i)]) << "frame " << i;
@@ -120,7 +124,7 @@ TEST_F(ReplayFile, FileCutBeforeTheFirstFrameIsRefused)
 TEST_F(ReplayFile, EveryDamagedByteIsRefusedOrReadBackCorrectly)
 {
     const auto frames = makeFrames(5);
-    write(frames);
+    write(frames, true);
     const std::string whole = contents();
     for (std::size_t position = 0; position < whole.size(); ++position) {
         std::string damaged = whole;
@@ -128,10 +132,11 @@ TEST_F(ReplayFile, EveryDamagedByteIsRefusedOrReadBackCorrectly)
         overwrite(damaged);
         try {
             ReplayReader reader(path);
+            // No damaged byte passes for a shorter recording.
+            ASSERT_FALSE(reader.isInterrupted()) << "byte " << position;
+            ASSERT_EQ(reader.getFrameCount(), 5) << "byte " << position;
             for (int i = 0; i < reader.getFrameCount(); ++i)
                 ASSERT_EQ(reader.readFrame(i), frames[static_cast<std::size_t>(i)]) << "byte " << position;
-            // Only a damaged length at the end can pass as a shorter file.
-            ASSERT_TRUE(reader.isTruncated() || reader.getFrameCount() == 5) << "byte " << position;
         } catch (const std::runtime_error& error) {
             const std::string message = error.what();
             EXPECT_NE(message.find(path), std::string::npos) << message;
