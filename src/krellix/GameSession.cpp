@@ -8,6 +8,7 @@
 #include "krellix/RunControl.h"
 #include "krellix/ScriptRegistry.h"
 #include "krellix/TurnResolver.h"
+#include "krellix/WordReader.h"
 
 #include <filesystem>
 #include <fstream>
@@ -39,17 +40,17 @@ bool isSpecialFile(const std::string& path)
     return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
 }
 
-std::string readOperand(std::istream& in, const std::string& statement)
+std::string readOperand(WordReader& words, const std::string& statement)
 {
     std::string word;
-    if (!(in >> word))
+    if (!words.next(word))
         throw std::runtime_error("Incomplete statement: " + statement);
     return word;
 }
 
-std::uint32_t readCount(std::istream& in, std::string& statement)
+std::uint32_t readCount(WordReader& words, std::string& statement)
 {
-    const std::string word = readOperand(in, statement);
+    const std::string word = readOperand(words, statement);
     statement += " " + word;
     std::uint64_t value = 0;
     for (char c : word) {
@@ -122,29 +123,29 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
     auto robotConfig = std::make_shared<RobotConfig>();
     auto baseConfig = std::make_shared<BaseConfig>();
 
+    WordReader words(in, "game file " + name);
     std::string word;
-    while (in >> word) {
+    while (words.next(word)) {
         if (word[0] == '#' || word[0] == '%') {
-            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            words.skipRestOfLine();
             continue;
         }
         if (word == "config") {
-            const std::string configPath = readOperand(in, word);
+            const std::string configPath = readOperand(words, word);
             if (!isReadableFile(configPath))
                 throw std::runtime_error("Failed to open file " + configPath);
             auto nextRobotConfig = std::make_shared<RobotConfig>(configPath);
-            if (nextRobotConfig->getMemorySize() > MAX_ROBOT_BUFFER_SIZE ||
-                nextRobotConfig->getMessageSize() > MAX_ROBOT_BUFFER_SIZE)
-                throw std::runtime_error("Robot memory and message sizes above " +
-                                         std::to_string(MAX_ROBOT_BUFFER_SIZE) + " are refused in " + configPath);
             auto nextBaseConfig = std::make_shared<BaseConfig>(configPath);
             robotConfig = std::move(nextRobotConfig);
             baseConfig = std::move(nextBaseConfig);
             loading->setNeutralBaseConfig(baseConfig);
             logLine("Loading config " + configPath);
         } else if (word == "team") {
-            const std::string name = readOperand(in, word);
-            const std::string program = readOperand(in, word + " " + name);
+            const std::string name = readOperand(words, word);
+            const std::string program = readOperand(words, word + " " + name);
+            for (const Team* other : loading->getTeams())
+                if (other->getName() == name)
+                    throw std::runtime_error("Duplicate team name: " + name);
             Script* script = nullptr;
             if (programFilesAllowed) {
                 if (!scripts->contains(program) && isSpecialFile(program))
@@ -164,11 +165,13 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
             if (loading->getMap())
                 throw std::runtime_error("Duplicate statement: rmap");
             std::string statement = word;
-            const std::uint32_t width = readCount(in, statement);
-            const std::uint32_t height = readCount(in, statement);
-            const std::uint32_t teamBases = readCount(in, statement);
-            const std::uint32_t neutralBases = readCount(in, statement);
+            const std::uint32_t width = readCount(words, statement);
+            const std::uint32_t height = readCount(words, statement);
+            const std::uint32_t teamBases = readCount(words, statement);
+            const std::uint32_t neutralBases = readCount(words, statement);
             const std::string size = std::to_string(width) + "x" + std::to_string(height);
+            if (width == 0 || height == 0)
+                throw std::runtime_error("Map too small: " + size + " (at least 1 on a side)");
             const std::uint64_t cells = static_cast<std::uint64_t>(width) * height;
             if (width > MAX_MAP_SIDE || height > MAX_MAP_SIDE || cells > MAX_MAP_CELLS)
                 throw std::runtime_error("Map too large: " + size + " (at most " + std::to_string(MAX_MAP_CELLS) +

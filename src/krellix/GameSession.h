@@ -26,9 +26,6 @@ public:
     static constexpr std::uint32_t MAX_MAP_SIDE = 10000;
     static constexpr std::uint32_t MAX_MAP_CELLS = 1000000;
     static constexpr std::uint32_t MAX_BASES = 10000;
-    // Every robot allocates its memory and message buffers when it is built:
-    // larger sizes in a configuration file are refused at load.
-    static constexpr std::int32_t MAX_ROBOT_BUFFER_SIZE = 65536;
 
     explicit GameSession(std::int32_t id);
     ~GameSession();
