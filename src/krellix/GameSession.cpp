@@ -10,8 +10,10 @@
 #include "krellix/TurnResolver.h"
 #include "krellix/WordReader.h"
 
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <stdexcept>
@@ -81,10 +83,11 @@ void GameSession::registerBuiltinScripts()
     scripts->add("smartbot", std::make_shared<LocalScript>(&smartbot));
 }
 
-// The worker thread reads the world and the listener list without locks.
+// The worker thread reads the world and the listener list without locks
+// until it has sent its last event, whether or not the run was asked to stop.
 void GameSession::refuseWhileRunning(const char* what) const
 {
-    if (running.load())
+    if (workerActive.load())
         throw std::runtime_error(std::string("Can't ") + what + " while the game is running");
 }
 
@@ -92,12 +95,19 @@ void GameSession::load(const std::string& path)
 {
     refuseWhileRunning("load a game");
     auto loaded = loadWorld(path);
-    world = std::move(loaded);
+    replaceWorld(std::move(loaded));
 }
 
 void GameSession::setWorld(std::shared_ptr<GameWorld> value)
 {
     refuseWhileRunning("replace the world");
+    replaceWorld(std::move(value));
+}
+
+// A run that ended by itself is over once its world is replaced: the next start plays the new one.
+void GameSession::replaceWorld(std::shared_ptr<GameWorld> value)
+{
+    stop();
     world = std::move(value);
 }
 
@@ -215,9 +225,11 @@ void GameSession::start()
     if (thread.joinable())
         thread.join();
     running.store(true);
+    workerActive.store(true);
     try {
         thread = std::thread(&GameSession::run, this);
     } catch (...) {
+        workerActive.store(false);
         running.store(false);
         throw;
     }
@@ -277,10 +289,10 @@ void GameSession::run()
         TurnResolver resolver(world.get());
         notifyStarted();
         while (running.load() && !world->winner() && (turnLimit <= 0 || iteration < turnLimit)) {
-            resolver.playTurn();
-            notifyUpdated(iteration);
-            resolver.endTurn();
+            const std::exception_ptr failure = playWholeTurn(resolver, iteration);
             turnsPlayed.store(++iteration);
+            if (failure)
+                std::rethrow_exception(failure);
         }
     } catch (const std::exception& error) {
         runError = error.what();
@@ -294,30 +306,64 @@ void GameSession::run()
     notifyFinished(iteration);
     setThreadRunFlag(nullptr);
     sessionOfThisThread = nullptr;
+    // The last touch of the session: from here on the caller may change it.
+    workerActive.store(false);
 }
 
-// The closing events reach every listener even when one of them throws.
+// Whatever fails within a turn, the turn ends whole before the error ends
+// the run: its snapshot reaches every listener (after a program's error too)
+// and its end-of-turn step is played, so that a run continued later goes on
+// from a whole turn, with the bases' cooldowns counted. Returns the failure.
+std::exception_ptr GameSession::playWholeTurn(TurnResolver& resolver, std::int32_t iteration)
+{
+    std::exception_ptr failure;
+    try {
+        resolver.playTurn();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const GameState state(*world, iteration);
+    failure = tellEveryListener([&state](GameListener* listener) { listener->gameUpdated(state); }, failure);
+    resolver.endTurn();
+    return failure;
+}
+
+// Every listener hears the event even when one of them throws. Returns the
+// first failure (or the one given); any further one is written to standard error.
+std::exception_ptr GameSession::tellEveryListener(const std::function<void(GameListener*)>& event,
+                                                  std::exception_ptr failure)
+{
+    for (GameListener* listener : listeners) {
+        try {
+            event(listener);
+        } catch (...) {
+            if (failure)
+                reportListenerFailure(std::current_exception());
+            else
+                failure = std::current_exception();
+        }
+    }
+    return failure;
+}
+
+void GameSession::reportListenerFailure(const std::exception_ptr& failure) const
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        std::cerr << "Game session " << id << ": listener failed: " << error.what() << std::endl;
+    } catch (...) {
+        std::cerr << "Game session " << id << ": listener failed" << std::endl;
+    }
+}
+
 void GameSession::notifyFinished(std::int32_t iteration)
 {
     const GameState state(*world, iteration);
-    for (GameListener* listener : listeners) {
-        try {
-            listener->gameUpdated(state);
-        } catch (const std::exception& error) {
-            std::cerr << "Game session " << id << ": listener failed: " << error.what() << std::endl;
-        } catch (...) {
-            std::cerr << "Game session " << id << ": listener failed" << std::endl;
-        }
-    }
-    for (GameListener* listener : listeners) {
-        try {
-            listener->gameFinished();
-        } catch (const std::exception& error) {
-            std::cerr << "Game session " << id << ": listener failed: " << error.what() << std::endl;
-        } catch (...) {
-            std::cerr << "Game session " << id << ": listener failed" << std::endl;
-        }
-    }
+    if (auto failure = tellEveryListener([&state](GameListener* listener) { listener->gameUpdated(state); }))
+        reportListenerFailure(failure);
+    if (auto failure = tellEveryListener([](GameListener* listener) { listener->gameFinished(); }))
+        reportListenerFailure(failure);
 }
 
 void GameSession::notifyStarted()
@@ -325,13 +371,6 @@ void GameSession::notifyStarted()
     const GameInitState state(*world);
     for (GameListener* listener : listeners)
         listener->gameStarted(state);
-}
-
-void GameSession::notifyUpdated(std::int32_t iteration)
-{
-    const GameState state(*world, iteration);
-    for (GameListener* listener : listeners)
-        listener->gameUpdated(state);
 }
 
 } // namespace krellix
