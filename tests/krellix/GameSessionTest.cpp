@@ -430,6 +430,38 @@ TEST(GameSession, TheSessionStaysBusyUntilTheWorkerHasSentItsLastEvent)
     }
 }
 
+// A caller that tries again and again while a run ends on an error gets in
+// only once the worker has let go (under ThreadSanitizer, an earlier entry is
+// a data race on the listener list).
+TEST(GameSession, ACallerPollingWhileARunEndsGetsInOnlyAfterTheLastEvent)
+{
+    Board board(STANDOFF);
+    board.setProgram(0, [](krellix::RobotController*) { throw std::runtime_error("boom"); });
+    GameSession session(0);
+    Recorder recorder;
+    session.addListener(&recorder);
+    session.setWorld(worldOf(board));
+    testing::internal::CaptureStderr();
+    session.start();
+    Recorder late;
+    const auto giveUp = std::chrono::steady_clock::now() + PATIENCE;
+    for (bool added = false; !added;) {
+        try {
+            session.addListener(&late);
+            added = true;
+        } catch (const std::runtime_error&) {
+            ASSERT_LT(std::chrono::steady_clock::now(), giveUp);
+        }
+    }
+    // Taken at once: the worker had sent everything before the listener got in.
+    const Events seen = recorder.events();
+    session.wait();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(seen, recorder.events());
+    EXPECT_EQ(seen.back(), "finished");
+    EXPECT_TRUE(late.events().empty());
+}
+
 // Ended is not running: once a run has ended by itself, a new game may be
 // loaded and listened to, and start plays it.
 TEST(GameSession, AGameThatEndedByItselfMakesRoomForTheNext)
