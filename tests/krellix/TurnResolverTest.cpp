@@ -390,6 +390,46 @@ TEST(PerceptionTest, RobotSeesFriendsFoesAndBasesInEnumerationOrder)
 // A program's error stops the programs after it, but the turn settles what
 // the programs before it decided, so that endTurn finishes it whole; the
 // error names the team, its program and the turn.
+// The order of the robot guide's picture: by column (getX) from west to east,
+// and along each column from its southern end north-westwards.
+//
+//          11  15  18
+//        7  10  14  17
+//      3   6   @  13  16
+//        2   5   9  12
+//          1   4   8
+TEST(PerceptionTest, RobotsInViewComeInTheRangeOrderOfTheGuide)
+{
+    const Coord centre(2, 2);
+    std::string drawing;
+    char letter = 'a';
+    for (int row = 0; row < 5; ++row) {
+        for (int k = 0; k < 7; ++k) {
+            const Coord cell = Board::at(row, k);
+            drawing += cell == centre ? 'A' : cell.distanceTo(centre) <= 2 ? letter++ : '.';
+            drawing += ' ';
+        }
+        drawing += '\n';
+    }
+    RobotConfig config;
+    config.setViewDistance(2);
+    Board board(drawing, config, config);
+    std::vector<Coord> seen;
+    board.setOrders({{'A', [&seen](RobotController* controller) {
+                          for (int i = 0; i < controller->getNumOfRobotsInView(); ++i)
+                              seen.push_back(controller->getRobotInView(i)->getCoord());
+                      }}});
+    TurnResolver(&board.getWorld()).playTurn();
+    // The offsets (column, row) of the cells numbered 1 to 18 in the picture.
+    const std::vector<Coord> numbered = {{-2, 2},  {-2, 1}, {-2, 0}, {-1, 2}, {-1, 1}, {-1, 0},
+                                         {-1, -1}, {0, 2},  {0, 1},  {0, -1}, {0, -2}, {1, 1},
+                                         {1, 0},   {1, -1}, {1, -2}, {2, 0},  {2, -1}, {2, -2}};
+    std::vector<Coord> expected;
+    for (const Coord& offset : numbered)
+        expected.push_back(centre.plus(offset));
+    EXPECT_EQ(seen, expected);
+}
+
 TEST(ProgramErrorTest, StopsLaterProgramsAndSettlesTheTurn)
 {
     Board board("A B C d .");
