@@ -217,6 +217,46 @@ TEST(GameSession, StopDuringATurnLetsTheTurnFinishAndReachesRunningPrograms)
     EXPECT_EQ(recorder.events(), run({0, 1}));
 }
 
+// Each turn's snapshot is taken between the turn and its end: it shows the
+// intents and the damage of the turn, and the next one what they did.
+TEST(GameSession, TheTurnsSnapshotShowsItsIntentsBeforeTheyAreCarriedOut)
+{
+    Board board("A . . b . . . . 1");
+    const krellix::Coord start = board.robot('A')->getCoord();
+    const krellix::Coord target = board.robot('b')->getCoord();
+    board.setOrders({{'A', [target](krellix::RobotController* controller) {
+                          controller->moveAt(krellix::DIR_E);
+                          controller->shootAt(target);
+                      }}});
+    GameSession session(0);
+    krellix::test::SnapshotLog log;
+    session.addListener(&log);
+    session.setWorld(worldOf(board));
+    session.playToEnd(1);
+    ASSERT_EQ(log.frames.size(), 2u);
+
+    const krellix::GameState& turn = log.frames[0];
+    ASSERT_EQ(turn.getRobots().size(), 3u) << "the robot built in the turn is in its snapshot";
+    const krellix::RobotState& shooter = turn.getRobots()[0];
+    EXPECT_EQ(shooter.getCoord(), start);
+    EXPECT_TRUE(shooter.isMoving());
+    EXPECT_EQ(shooter.getMoveCoord(), start.atDirection(krellix::DIR_E));
+    EXPECT_TRUE(shooter.isShooting());
+    EXPECT_EQ(shooter.getCooldown(), 0);
+    const krellix::RobotState& hit = turn.getRobots()[1];
+    EXPECT_EQ(hit.getDamage(), 1);
+    EXPECT_EQ(hit.getHitpoints(), hit.getMaxHitpoints());
+
+    const krellix::GameState& after = log.frames[1];
+    const krellix::RobotState& moved = after.getRobots()[0];
+    EXPECT_EQ(moved.getCoord(), start.atDirection(krellix::DIR_E));
+    EXPECT_FALSE(moved.isMoving());
+    EXPECT_FALSE(moved.isShooting());
+    EXPECT_EQ(moved.getCooldown(), moved.getMaxCooldown());
+    EXPECT_EQ(after.getRobots()[1].getDamage(), 0);
+    EXPECT_EQ(after.getRobots()[1].getHitpoints(), hit.getMaxHitpoints() - 1);
+}
+
 TEST(GameSession, StartAndStopAreHarmlessWhenThereIsNothingToDo)
 {
     GameSession session(0);
