@@ -220,12 +220,12 @@ TEST_F(MainWindowReplayTest, DamagedReplaysShowTheErrorAndLeaveTheWindowUsable)
     QTest::qWait(30);
     EXPECT_EQ(boxes.getBoxes().size(), 2u);
 
-    // A file that is no replay and no game description.
+    // A file that is no replay and no game description: its bytes are named, not shown.
     std::ofstream(file("foreign.krx")) << "PK\x03\x04 not a game";
     window->openFile(directory.filePath("foreign.krx"));
     ASSERT_EQ(boxes.getBoxes().size(), 3u);
-    EXPECT_TRUE(boxes.getBoxes()[2].text.startsWith("Invalid or unknown tag: "))
-        << boxes.getBoxes()[2].text.toStdString();
+    EXPECT_EQ(boxes.getBoxes()[2].text,
+              "Control character \\x03 in line 1 of game file " + directory.filePath("foreign.krx"));
 
     window->openFile(DUEL);
     emit window->getFpsSlider()->sliderMoved(100);
