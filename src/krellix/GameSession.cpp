@@ -324,7 +324,8 @@ std::exception_ptr GameSession::playWholeTurn(TurnResolver& resolver, std::int32
     }
     const GameState state(*world, iteration);
     failure = tellEveryListener([&state](GameListener* listener) { listener->gameUpdated(state); }, failure);
-    resolver.endTurn();
+    if (!failure || resolver.isTurnSettled())
+        resolver.endTurn();
     return failure;
 }
 

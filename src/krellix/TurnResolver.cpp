@@ -17,6 +17,7 @@ TurnResolver::TurnResolver(GameWorld* world) : world(world) {}
 
 void TurnResolver::playTurn()
 {
+    settled = false;
     if (!world->getMap())
         return;
     constructRobots();
@@ -33,6 +34,7 @@ void TurnResolver::playTurn()
     resolveShots();
     deliverMessages();
     resolveMoves();
+    settled = true;
     if (programError)
         std::rethrow_exception(programError);
 }

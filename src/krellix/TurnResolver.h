@@ -36,6 +36,9 @@ public:
     // T: TEXT".
     void playTurn();
     void endTurn();
+    // Whether the last playTurn settled its turn, so that endTurn can finish
+    // it: after a program's error too, but not after an error of its own.
+    bool isTurnSettled() const { return settled; }
 
     // The iteration number of the turn playTurn plays next: 0 for a new
     // resolver, one more after every endTurn.
@@ -64,6 +67,7 @@ private:
 
     GameWorld* world;
     std::int32_t turn = 0;
+    bool settled = false;
 
     // Scratch space reused from turn to turn; it carries nothing over.
     OccupancyGrid grid;

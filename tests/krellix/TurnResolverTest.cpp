@@ -470,6 +470,7 @@ TEST(ProgramErrorTest, StopsLaterProgramsAndSettlesTheTurn)
     EXPECT_FALSE(board.robot('d')->isMoving()) << "nor do the other team's";
     EXPECT_EQ(board.robot('C')->getNumOfMessages(), 1) << "messages are delivered";
     EXPECT_EQ(board.robot('d')->getDamage(), 1) << "shots are settled";
+    EXPECT_TRUE(resolver.isTurnSettled());
     resolver.endTurn();
     EXPECT_EQ(board.robot('B')->getHitpoints(), 5);
     EXPECT_FALSE(board.robot('A')->isShooting()) << "the turn ends whole";
