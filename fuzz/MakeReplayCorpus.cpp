@@ -54,17 +54,18 @@ FrameLog record(const std::string& gameFile, const std::string& text, unsigned i
     return log;
 }
 
-// A map of many cells and a frame of many robots: a few kilobytes that
-// inflate to a megabyte, for mutations to turn into bombs.
+// A map of many cells and a frame of many robots: under 2 KB that inflate
+// to some 50 KB, for mutations to turn into bombs. Larger seeds cost the
+// target most of its speed (10,000 robots: 133 runs a second, 1,000: 1,300).
 void writeCrowd(const std::string& path)
 {
     GameInitState init;
-    for (int row = 0; row < 100; ++row)
+    for (int row = 0; row < 20; ++row)
         for (int column = 0; column < 1000; ++column)
             init.cells.emplace_back(column, row);
     init.teams = {{0, "Red"}};
     GameState crowd;
-    for (int id = 0; id < 10000; ++id) {
+    for (int id = 0; id < 1000; ++id) {
         RobotState& robot = crowd.robots.emplace_back();
         robot.id = id;
         robot.teamId = 0;
