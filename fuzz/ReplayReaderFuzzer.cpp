@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the replay reader and to the decoders of its
 // chunks. Every input must end in a replay or a runtime error: no crash, no
-// hang, no unbounded allocation. The reader reads from memory, so the harness
+// hang, no unbounded allocation (inputs of a few hundred kilobytes can hold
+// chunks that inflate to the largest size a chunk may have). The reader reads from memory, so the harness
 // touches no file.
 //
 // Each input is read three ways: as a file; as a file whose chunk checksums
@@ -23,6 +24,7 @@ namespace {
 
 using namespace krellix;
 
+// Every refusal is one of the reader's own: never a bare error from inside.
 void readReplay(const std::string& bytes)
 {
     try {
@@ -35,7 +37,14 @@ void readReplay(const std::string& bytes)
             reader.readFrame(frames / 2);
             reader.readFrame(0);
         }
-    } catch (const std::runtime_error&) {
+        if (reader.isInterrupted())
+            reader.getLastTurn();
+    } catch (const std::runtime_error& error) {
+        const std::string message = error.what();
+        if (message.rfind("Damaged replay file fuzz input: ", 0) != 0 &&
+            message != "Not a Krellix replay file: fuzz input" &&
+            message.rfind("Unsupported replay format version ", 0) != 0)
+            __builtin_trap();
     }
 }
 
@@ -53,20 +62,42 @@ std::uint32_t getLittleEndian(const std::string& bytes, std::size_t at)
     return value;
 }
 
-std::string withRepairedChecksums(std::string bytes)
+// Puts every chunk checksum right and rebuilds the end record from the frame
+// chunks before it, so that mutations reach the decompressor and the decoders.
+std::string withRepairedChecksums(const std::string& bytes)
 {
+    if (bytes.size() < ReplayCodec::FILE_HEADER_SIZE)
+        return bytes;
+    std::string repaired = bytes.substr(0, ReplayCodec::FILE_HEADER_SIZE);
+    std::vector<ReplayCodec::FrameChunkRecord> frames;
     std::size_t offset = ReplayCodec::FILE_HEADER_SIZE;
     while (bytes.size() >= offset + ReplayCodec::CHUNK_HEADER_SIZE) {
+        const std::uint32_t type = getLittleEndian(bytes, offset);
         const std::uint32_t size = getLittleEndian(bytes, offset + 4);
         const std::size_t payload = offset + ReplayCodec::CHUNK_HEADER_SIZE;
         if (bytes.size() - payload < size)
             break;
-        const std::vector<std::uint8_t> compressed(bytes.begin() + static_cast<std::ptrdiff_t>(payload),
-                                                   bytes.begin() + static_cast<std::ptrdiff_t>(payload + size));
-        putLittleEndian(bytes, offset + 12, ReplayCodec::checksum(compressed));
+        std::vector<std::uint8_t> compressed(bytes.begin() + static_cast<std::ptrdiff_t>(payload),
+                                             bytes.begin() + static_cast<std::ptrdiff_t>(payload + size));
+        std::uint32_t rawSize = getLittleEndian(bytes, offset + 8);
+        if (type == ReplayCodec::CHUNK_END) {
+            const std::vector<std::uint8_t> raw = ReplayCodec::encodeEndRecord(frames);
+            compressed = ReplayCodec::compress(raw);
+            rawSize = static_cast<std::uint32_t>(raw.size());
+        }
+        const std::uint32_t checksum = ReplayCodec::checksum(compressed);
+        if (type == ReplayCodec::CHUNK_KEY_FRAME || type == ReplayCodec::CHUNK_DELTA_FRAME)
+            frames.push_back({type == ReplayCodec::CHUNK_KEY_FRAME, size, rawSize, checksum});
+        std::string header(ReplayCodec::CHUNK_HEADER_SIZE, '\0');
+        putLittleEndian(header, 0, type);
+        putLittleEndian(header, 4, static_cast<std::uint32_t>(compressed.size()));
+        putLittleEndian(header, 8, rawSize);
+        putLittleEndian(header, 12, checksum);
+        repaired += header;
+        repaired.append(compressed.begin(), compressed.end());
         offset = payload + size;
     }
-    return bytes;
+    return repaired + bytes.substr(offset);
 }
 
 // A frame to decode deltas against: a few robots and bases.
@@ -123,6 +154,12 @@ void decodePayloads(const std::vector<std::uint8_t>& payload)
     }
     checkFrameRoundTrip(payload, nullptr);
     checkFrameRoundTrip(payload, &previousFrame());
+    try {
+        const auto frames = ReplayCodec::decodeEndRecord(payload, payload.size());
+        if (!(ReplayCodec::decodeEndRecord(ReplayCodec::encodeEndRecord(frames), frames.size()) == frames))
+            __builtin_trap();
+    } catch (const std::runtime_error&) {
+    }
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 # configuration files of examples/configs/ and tests/data/games/; it resolves
 # only the built-in programs and skips inputs that name other paths (see
 # fuzz/GameLoaderFuzzer.cpp). The replay reader's target reads from memory;
-# its seed corpus is recorded from short games first. Crashing inputs are
+# its seed corpus is recorded from short games first. Its inputs may reach
+# 400 KB, enough for chunks that inflate to the largest size a chunk may have
+# (256 MiB), so that allocation bombs are within its reach. Crashing inputs are
 # kept in build-fuzz/findings/ (KRELLIX_FUZZ_BUILD names another build directory).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,5 +35,5 @@ cd "$work"
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
   -artifact_prefix="$root/$build/findings/" -print_final_stats=1
 "$root/$build/replay_reader_fuzzer" replay-corpus -dict="$root/fuzz/replay.dict" \
-  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=400000 \
   -artifact_prefix="$root/$build/findings/" -print_final_stats=1

@@ -301,6 +301,16 @@ void MainWindow::openReplay(const std::string& path)
     auto reader = std::make_unique<krellix::ReplayReader>(path);
     replayMetadata = reader->getMetadata();
     const krellix::GameInitState init = reader->getInitState();
+    if (reader->isInterrupted()) {
+        try {
+            const QString notice = QString("Replay ends at turn %1: the recording was interrupted");
+            const QString text = notice.arg(reader->getLastTurn());
+            QMetaObject::invokeMethod(
+                this, [this, text] { QMessageBox::information(this, "Replay", text); }, Qt::QueuedConnection);
+        } catch (const std::exception&) {
+            // A last frame that does not decode is shown as the error it is when playback reaches it.
+        }
+    }
     replayFeeder = std::make_unique<krellix2d::ReplayFeeder>(std::move(reader));
     connect(replayFeeder.get(), &krellix2d::ReplayFeeder::frameRead, this, &MainWindow::onGameUpdateReceived);
     // Queued: the box waits until the feeder has finished its slice.
@@ -328,6 +338,7 @@ bool MainWindow::saveReplay(const QString& path)
             const int frameCount = player->getFrameCount();
             for (int i = 0; i < frameCount; ++i)
                 writer.writeFrame(player->getFrame(i));
+            writer.finish();
         }
         if (std::rename(partial.c_str(), target.c_str()) != 0)
             throw std::runtime_error("Failed to create replay file " + target);

@@ -8,9 +8,12 @@
 #include "krellix/RunControl.h"
 #include "krellix/ScriptRegistry.h"
 #include "krellix/TurnResolver.h"
+#include "krellix/WordReader.h"
 
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <stdexcept>
@@ -39,17 +42,17 @@ bool isSpecialFile(const std::string& path)
     return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
 }
 
-std::string readOperand(std::istream& in, const std::string& statement)
+std::string readOperand(WordReader& words, const std::string& statement)
 {
     std::string word;
-    if (!(in >> word))
+    if (!words.next(word))
         throw std::runtime_error("Incomplete statement: " + statement);
     return word;
 }
 
-std::uint32_t readCount(std::istream& in, std::string& statement)
+std::uint32_t readCount(WordReader& words, std::string& statement)
 {
-    const std::string word = readOperand(in, statement);
+    const std::string word = readOperand(words, statement);
     statement += " " + word;
     std::uint64_t value = 0;
     for (char c : word) {
@@ -80,10 +83,11 @@ void GameSession::registerBuiltinScripts()
     scripts->add("smartbot", std::make_shared<LocalScript>(&smartbot));
 }
 
-// The worker thread reads the world and the listener list without locks.
+// The worker thread reads the world and the listener list without locks
+// until it has sent its last event, whether or not the run was asked to stop.
 void GameSession::refuseWhileRunning(const char* what) const
 {
-    if (running.load())
+    if (workerActive.load())
         throw std::runtime_error(std::string("Can't ") + what + " while the game is running");
 }
 
@@ -91,12 +95,19 @@ void GameSession::load(const std::string& path)
 {
     refuseWhileRunning("load a game");
     auto loaded = loadWorld(path);
-    world = std::move(loaded);
+    replaceWorld(std::move(loaded));
 }
 
 void GameSession::setWorld(std::shared_ptr<GameWorld> value)
 {
     refuseWhileRunning("replace the world");
+    replaceWorld(std::move(value));
+}
+
+// A run that ended by itself is over once its world is replaced: the next start plays the new one.
+void GameSession::replaceWorld(std::shared_ptr<GameWorld> value)
+{
+    stop();
     world = std::move(value);
 }
 
@@ -122,29 +133,29 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
     auto robotConfig = std::make_shared<RobotConfig>();
     auto baseConfig = std::make_shared<BaseConfig>();
 
+    WordReader words(in, "game file " + name);
     std::string word;
-    while (in >> word) {
+    while (words.next(word)) {
         if (word[0] == '#' || word[0] == '%') {
-            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            words.skipRestOfLine();
             continue;
         }
         if (word == "config") {
-            const std::string configPath = readOperand(in, word);
+            const std::string configPath = readOperand(words, word);
             if (!isReadableFile(configPath))
                 throw std::runtime_error("Failed to open file " + configPath);
             auto nextRobotConfig = std::make_shared<RobotConfig>(configPath);
-            if (nextRobotConfig->getMemorySize() > MAX_ROBOT_BUFFER_SIZE ||
-                nextRobotConfig->getMessageSize() > MAX_ROBOT_BUFFER_SIZE)
-                throw std::runtime_error("Robot memory and message sizes above " +
-                                         std::to_string(MAX_ROBOT_BUFFER_SIZE) + " are refused in " + configPath);
             auto nextBaseConfig = std::make_shared<BaseConfig>(configPath);
             robotConfig = std::move(nextRobotConfig);
             baseConfig = std::move(nextBaseConfig);
             loading->setNeutralBaseConfig(baseConfig);
             logLine("Loading config " + configPath);
         } else if (word == "team") {
-            const std::string name = readOperand(in, word);
-            const std::string program = readOperand(in, word + " " + name);
+            const std::string name = readOperand(words, word);
+            const std::string program = readOperand(words, word + " " + name);
+            for (const Team* other : loading->getTeams())
+                if (other->getName() == name)
+                    throw std::runtime_error("Duplicate team name: " + name);
             Script* script = nullptr;
             if (programFilesAllowed) {
                 if (!scripts->contains(program) && isSpecialFile(program))
@@ -164,11 +175,13 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
             if (loading->getMap())
                 throw std::runtime_error("Duplicate statement: rmap");
             std::string statement = word;
-            const std::uint32_t width = readCount(in, statement);
-            const std::uint32_t height = readCount(in, statement);
-            const std::uint32_t teamBases = readCount(in, statement);
-            const std::uint32_t neutralBases = readCount(in, statement);
+            const std::uint32_t width = readCount(words, statement);
+            const std::uint32_t height = readCount(words, statement);
+            const std::uint32_t teamBases = readCount(words, statement);
+            const std::uint32_t neutralBases = readCount(words, statement);
             const std::string size = std::to_string(width) + "x" + std::to_string(height);
+            if (width == 0 || height == 0)
+                throw std::runtime_error("Map too small: " + size + " (at least 1 on a side)");
             const std::uint64_t cells = static_cast<std::uint64_t>(width) * height;
             if (width > MAX_MAP_SIDE || height > MAX_MAP_SIDE || cells > MAX_MAP_CELLS)
                 throw std::runtime_error("Map too large: " + size + " (at most " + std::to_string(MAX_MAP_CELLS) +
@@ -212,9 +225,11 @@ void GameSession::start()
     if (thread.joinable())
         thread.join();
     running.store(true);
+    workerActive.store(true);
     try {
         thread = std::thread(&GameSession::run, this);
     } catch (...) {
+        workerActive.store(false);
         running.store(false);
         throw;
     }
@@ -274,10 +289,10 @@ void GameSession::run()
         TurnResolver resolver(world.get());
         notifyStarted();
         while (running.load() && !world->winner() && (turnLimit <= 0 || iteration < turnLimit)) {
-            resolver.playTurn();
-            notifyUpdated(iteration);
-            resolver.endTurn();
+            const std::exception_ptr failure = playWholeTurn(resolver, iteration);
             turnsPlayed.store(++iteration);
+            if (failure)
+                std::rethrow_exception(failure);
         }
     } catch (const std::exception& error) {
         runError = error.what();
@@ -291,30 +306,65 @@ void GameSession::run()
     notifyFinished(iteration);
     setThreadRunFlag(nullptr);
     sessionOfThisThread = nullptr;
+    // The last touch of the session: from here on the caller may change it.
+    workerActive.store(false);
 }
 
-// The closing events reach every listener even when one of them throws.
+// Whatever fails within a turn, the turn ends whole before the error ends
+// the run: its snapshot reaches every listener (after a program's error too)
+// and its end-of-turn step is played, so that a run continued later goes on
+// from a whole turn, with the bases' cooldowns counted. Returns the failure.
+std::exception_ptr GameSession::playWholeTurn(TurnResolver& resolver, std::int32_t iteration)
+{
+    std::exception_ptr failure;
+    try {
+        resolver.playTurn();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const GameState state(*world, iteration);
+    failure = tellEveryListener([&state](GameListener* listener) { listener->gameUpdated(state); }, failure);
+    if (!failure || resolver.isTurnSettled())
+        resolver.endTurn();
+    return failure;
+}
+
+// Every listener hears the event even when one of them throws. Returns the
+// first failure (or the one given); any further one is written to standard error.
+std::exception_ptr GameSession::tellEveryListener(const std::function<void(GameListener*)>& event,
+                                                  std::exception_ptr failure)
+{
+    for (GameListener* listener : listeners) {
+        try {
+            event(listener);
+        } catch (...) {
+            if (failure)
+                reportListenerFailure(std::current_exception());
+            else
+                failure = std::current_exception();
+        }
+    }
+    return failure;
+}
+
+void GameSession::reportListenerFailure(const std::exception_ptr& failure) const
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        std::cerr << "Game session " << id << ": listener failed: " << error.what() << std::endl;
+    } catch (...) {
+        std::cerr << "Game session " << id << ": listener failed" << std::endl;
+    }
+}
+
 void GameSession::notifyFinished(std::int32_t iteration)
 {
     const GameState state(*world, iteration);
-    for (GameListener* listener : listeners) {
-        try {
-            listener->gameUpdated(state);
-        } catch (const std::exception& error) {
-            std::cerr << "Game session " << id << ": listener failed: " << error.what() << std::endl;
-        } catch (...) {
-            std::cerr << "Game session " << id << ": listener failed" << std::endl;
-        }
-    }
-    for (GameListener* listener : listeners) {
-        try {
-            listener->gameFinished();
-        } catch (const std::exception& error) {
-            std::cerr << "Game session " << id << ": listener failed: " << error.what() << std::endl;
-        } catch (...) {
-            std::cerr << "Game session " << id << ": listener failed" << std::endl;
-        }
-    }
+    if (auto failure = tellEveryListener([&state](GameListener* listener) { listener->gameUpdated(state); }))
+        reportListenerFailure(failure);
+    if (auto failure = tellEveryListener([](GameListener* listener) { listener->gameFinished(); }))
+        reportListenerFailure(failure);
 }
 
 void GameSession::notifyStarted()
@@ -322,13 +372,6 @@ void GameSession::notifyStarted()
     const GameInitState state(*world);
     for (GameListener* listener : listeners)
         listener->gameStarted(state);
-}
-
-void GameSession::notifyUpdated(std::int32_t iteration)
-{
-    const GameState state(*world, iteration);
-    for (GameListener* listener : listeners)
-        listener->gameUpdated(state);
 }
 
 } // namespace krellix

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -16,6 +18,7 @@ namespace krellix {
 class GameListener;
 class GameWorld;
 class ScriptRegistry;
+class TurnResolver;
 
 // One game: the world built from a game description, the programs the
 // description may name, and the worker thread that plays the turns.
@@ -26,9 +29,6 @@ public:
     static constexpr std::uint32_t MAX_MAP_SIDE = 10000;
     static constexpr std::uint32_t MAX_MAP_CELLS = 1000000;
     static constexpr std::uint32_t MAX_BASES = 10000;
-    // Every robot allocates its memory and message buffers when it is built:
-    // larger sizes in a configuration file are refused at load.
-    static constexpr std::int32_t MAX_ROBOT_BUFFER_SIZE = 65536;
 
     explicit GameSession(std::int32_t id);
     ~GameSession();
@@ -39,7 +39,9 @@ public:
 
     // Replaces the world by the one described in the file; on error the
     // previous world stays. Like setWorld and addListener, refused (with a
-    // runtime error) from start until stop.
+    // runtime error) from start until the worker thread has sent its last
+    // event; allowed once a run has ended by itself. A new world ends an
+    // ended run, so that start plays it.
     void load(const std::string& path);
     // Builds a world from a game description without storing it.
     std::shared_ptr<GameWorld> loadWorld(const std::string& path);
@@ -64,7 +66,7 @@ public:
     void wait();
 
     bool isFinished() const;
-    // True from start until stop, and still true after a run that ended by itself.
+    // True from start until stop (or a new world), and still true after a run that ended by itself.
     bool isRunning() const { return running.load(); }
 
     // Plays the loaded world until it has a winner, the turn limit is reached
@@ -95,12 +97,16 @@ public:
 private:
     void registerBuiltinScripts();
     void run();
+    std::exception_ptr playWholeTurn(TurnResolver& resolver, std::int32_t iteration);
     void notifyStarted();
-    void notifyUpdated(std::int32_t iteration);
     // The last gameUpdated, then gameFinished.
     void notifyFinished(std::int32_t iteration);
+    std::exception_ptr tellEveryListener(const std::function<void(GameListener*)>& event,
+                                         std::exception_ptr failure = nullptr);
+    void reportListenerFailure(const std::exception_ptr& failure) const;
     void logLine(const std::string& line) const;
     void refuseWhileRunning(const char* what) const;
+    void replaceWorld(std::shared_ptr<GameWorld> value);
 
     std::int32_t id;
     std::shared_ptr<GameWorld> world;
@@ -108,6 +114,8 @@ private:
     std::vector<GameListener*> listeners;
     std::thread thread;
     std::atomic<bool> running{false};
+    // From start until the worker has sent its last event and let go of the session.
+    std::atomic<bool> workerActive{false};
 
     std::int32_t turnLimit = 0;
     std::atomic<std::int32_t> turnsPlayed{0};

@@ -131,7 +131,7 @@ GameRobot* GameWorld::constructRobot(GameBase* base)
 int GameWorld::countRobots(std::int32_t teamId) const
 {
     return static_cast<int>(std::count_if(robots.begin(), robots.end(), [teamId](const GameRobot* robot) {
-        return robot->getTeam()->getId() == teamId;
+        return robot->getTeam() && robot->getTeam()->getId() == teamId;
     }));
 }
 
@@ -139,6 +139,9 @@ Team* GameWorld::winner() const
 {
     std::unordered_set<std::int32_t> teamsWithRobots;
     for (const GameRobot* robot : robots) {
+        // A robot without a team plays for nobody.
+        if (!robot->getTeam())
+            continue;
         teamsWithRobots.insert(robot->getTeam()->getId());
         if (teamsWithRobots.size() > 1)
             return nullptr;

@@ -2,8 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -37,17 +39,93 @@ public:
     std::vector<std::uint8_t> bytes;
 };
 
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error(what);
+}
+
+// Inflates a compressed payload a block at a time, never beyond the size it
+// claims, so that memory follows the data actually there.
+class Inflater {
+public:
+    explicit Inflater(const CompressedPayload& payload) : rawSize(payload.rawSize)
+    {
+        if (payload.rawSize > MAX_CHUNK_SIZE || payload.rawSize / 1032 > payload.bytes.size() + 1)
+            fail("implausible chunk size");
+        if (inflateInit(&stream) != Z_OK)
+            fail("out of memory");
+        // zlib does not write through next_in.
+        stream.next_in = const_cast<Bytef*>(payload.bytes.data());
+        stream.avail_in = static_cast<uInt>(payload.bytes.size());
+    }
+    ~Inflater() { inflateEnd(&stream); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Inflates up to capacity more bytes into out; fewer only at the end of the payload.
+    std::size_t inflateInto(std::uint8_t* out, std::size_t capacity)
+    {
+        const std::size_t room = std::min<std::size_t>(capacity, rawSize - stream.total_out);
+        if (room == 0)
+            return 0;
+        stream.next_out = out;
+        stream.avail_out = static_cast<uInt>(room);
+        while (stream.avail_out > 0 && !ended) {
+            // Z_BUF_ERROR too: the compressed bytes ran out before the payload did.
+            const int result = inflate(&stream, Z_NO_FLUSH);
+            if (result == Z_STREAM_END)
+                ended = true;
+            else if (result != Z_OK)
+                fail("compressed data is damaged");
+        }
+        return room - stream.avail_out;
+    }
+
+    // The payload must end exactly where rawSize says, with no byte left over.
+    void expectEnd()
+    {
+        if (stream.total_out != rawSize)
+            fail("compressed data is damaged");
+        if (!ended) {
+            std::uint8_t extra = 0;
+            stream.next_out = &extra;
+            stream.avail_out = 1;
+            if (inflate(&stream, Z_NO_FLUSH) != Z_STREAM_END || stream.avail_out == 0)
+                fail("compressed data is damaged");
+            ended = true;
+        }
+        if (stream.avail_in != 0)
+            fail("data after the compressed stream");
+    }
+
+private:
+    z_stream stream{};
+    std::uint32_t rawSize;
+    bool ended = false;
+};
+
+// Reads the numbers and texts of a payload, raw in memory or inflated as it
+// goes. Counts are checked against the bytes the payload has left; what is
+// built from them grows as items are read.
 class ByteReader {
 public:
-    explicit ByteReader(const std::vector<std::uint8_t>& bytes) : bytes(bytes) {}
+    explicit ByteReader(const std::vector<std::uint8_t>& bytes)
+        : next(bytes.data()), end(bytes.data() + bytes.size()), size(bytes.size())
+    {
+    }
+
+    explicit ByteReader(const CompressedPayload& payload)
+        : inflater(std::make_unique<Inflater>(payload)), size(payload.rawSize)
+    {
+        buffer.resize(std::min<std::size_t>(payload.rawSize, BLOCK_SIZE));
+        next = end = buffer.data();
+    }
 
     std::uint64_t unsignedNumber()
     {
         std::uint64_t value = 0;
         for (int shift = 0; shift < 64; shift += 7) {
-            if (position >= bytes.size())
-                fail("unexpected end of data");
-            const std::uint8_t byte = bytes[position++];
+            const std::uint8_t byte = nextByte();
             value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
             if (!(byte & 0x80))
                 return value;
@@ -78,39 +156,83 @@ public:
         return static_cast<std::int32_t>(value);
     }
 
-    // A count of items that take at least minimumItemSize bytes each.
-    std::size_t count(std::size_t minimumItemSize)
+    std::uint32_t uint32()
+    {
+        const std::uint64_t value = unsignedNumber();
+        if (value > std::numeric_limits<std::uint32_t>::max())
+            fail("number out of range");
+        return static_cast<std::uint32_t>(value);
+    }
+
+    // A count of items that take at least minimumItemSize bytes each, and of
+    // which there can be at most maximum; tooMany says why.
+    std::size_t count(std::size_t minimumItemSize, std::size_t maximum = std::numeric_limits<std::size_t>::max(),
+                      const char* tooMany = "")
     {
         const std::uint64_t value = unsignedNumber();
         if (value > remaining() / minimumItemSize)
             fail("count larger than the data");
+        if (value > maximum)
+            fail(tooMany);
         return static_cast<std::size_t>(value);
     }
 
     std::string text()
     {
-        const std::size_t length = count(1);
-        std::string value(bytes.begin() + static_cast<std::ptrdiff_t>(position),
-                          bytes.begin() + static_cast<std::ptrdiff_t>(position + length));
-        position += length;
+        std::size_t length = count(1);
+        std::string value;
+        while (length > 0) {
+            if (next == end)
+                refill();
+            const std::size_t piece = std::min<std::size_t>(length, static_cast<std::size_t>(end - next));
+            value.append(reinterpret_cast<const char*>(next), piece);
+            next += piece;
+            consumed += piece;
+            length -= piece;
+        }
         return value;
     }
 
-    void expectEnd() const
+    void expectEnd()
     {
-        if (position != bytes.size())
+        if (consumed != size)
             fail("unexpected data after the end");
+        if (inflater)
+            inflater->expectEnd();
     }
-
-    [[noreturn]] static void fail(const std::string& what) { throw std::runtime_error(what); }
 
 private:
     static constexpr std::int64_t MAX_DIFFERENCE = 0xffffffffLL;
+    static constexpr std::size_t BLOCK_SIZE = 64 * 1024;
 
-    std::size_t remaining() const { return bytes.size() - position; }
+    std::uint8_t nextByte()
+    {
+        if (next == end)
+            refill();
+        ++consumed;
+        return *next++;
+    }
 
-    const std::vector<std::uint8_t>& bytes;
-    std::size_t position = 0;
+    void refill()
+    {
+        if (consumed == size || !inflater)
+            fail("unexpected end of data");
+        const std::size_t produced = inflater->inflateInto(buffer.data(), buffer.size());
+        if (produced == 0)
+            fail("compressed data is damaged");
+        next = buffer.data();
+        end = next + produced;
+    }
+
+    // What the payload has left, by its own account.
+    std::size_t remaining() const { return size - consumed; }
+
+    std::unique_ptr<Inflater> inflater;
+    std::vector<std::uint8_t> buffer;
+    const std::uint8_t* next = nullptr;
+    const std::uint8_t* end = nullptr;
+    std::size_t size = 0;
+    std::size_t consumed = 0;
 };
 
 constexpr int ROBOT_FIELD_COUNT = 16;
@@ -178,7 +300,7 @@ void stateFrom(const RobotFields& f, RobotState& state)
 {
     takeActiveFields(f, state);
     if (f[8] & ~(7 | FLAG_BUDGET_EXCEEDED))
-        ByteReader::fail("invalid robot flags");
+        fail("invalid robot flags");
     state.moving = f[8] & 1;
     state.shooting = f[8] & 2;
     state.transmitting = f[8] & 4;
@@ -237,7 +359,7 @@ void decodeExtras(ByteReader& in, RobotState& state, const RobotState* before, s
     if (mask & WORK_USED_CHANGED) {
         const std::int64_t value = static_cast<std::int64_t>(state.workUsed) + in.difference();
         if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-            ByteReader::fail("work used out of range");
+            fail("work used out of range");
         state.workUsed = static_cast<std::int32_t>(value);
     }
     if (mask & DEBUG_TEXT_CHANGED)
@@ -287,32 +409,40 @@ void encodeObjects(ByteWriter& out, const std::vector<State>& objects, const std
     }
 }
 
-template <typename State> std::vector<State> decodeObjects(ByteReader& in, const std::vector<State>* previous)
+// Ids ascend strictly, so an object of the previous frame can be named only
+// once and the list stays within the data and within maxObjects.
+template <typename State>
+std::vector<State> decodeObjects(ByteReader& in, const std::vector<State>* previous, std::size_t maxObjects)
 {
     std::unordered_map<std::int32_t, const State*> before;
     if (previous)
         for (const State& state : *previous)
             before.emplace(state.id, &state);
 
-    std::vector<State> objects(in.count(2));
+    const std::size_t count = in.count(2, maxObjects, "more objects than a map has cells");
+    std::vector<State> objects;
     std::int64_t lastId = -1;
-    for (State& state : objects) {
-        const std::int64_t id = lastId + in.difference();
-        if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max())
-            ByteReader::fail("object id out of range");
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::int64_t step = in.difference();
+        if (step <= 0)
+            fail("object ids out of order");
+        const std::int64_t id = lastId + step;
+        if (id > std::numeric_limits<std::int32_t>::max())
+            fail("object id out of range");
         lastId = id;
+        State& state = objects.emplace_back();
         state.id = static_cast<std::int32_t>(id);
 
         auto fields = fieldsOf(state);
         fields.fill(0);
         const std::uint64_t mask = in.unsignedNumber();
         if (mask & ~(NEW_OBJECT | extraBits(&state) | ((1u << fields.size()) - 1)))
-            ByteReader::fail("invalid field mask");
+            fail("invalid field mask");
         const State* earlier = nullptr;
         if (!(mask & NEW_OBJECT)) {
             auto found = before.find(state.id);
             if (found == before.end())
-                ByteReader::fail("change of an object that was not there");
+                fail("change of an object that was not there");
             earlier = found->second;
             fields = fieldsOf(*earlier);
         }
@@ -321,13 +451,83 @@ template <typename State> std::vector<State> decodeObjects(ByteReader& in, const
                 continue;
             const std::int64_t value = static_cast<std::int64_t>(fields[i]) + in.difference();
             if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-                ByteReader::fail("field out of range");
+                fail("field out of range");
             fields[i] = static_cast<std::int32_t>(value);
         }
         stateFrom(fields, state);
         decodeExtras(in, state, earlier, mask);
     }
     return objects;
+}
+
+ReplayMetadata readMetadata(ByteReader& in)
+{
+    ReplayMetadata metadata;
+    metadata.gameFile = in.text();
+    metadata.seed = in.uint32();
+    metadata.date = in.text();
+    metadata.krellixVersion = in.text();
+    const std::size_t teams = in.count(3);
+    for (std::size_t n = 0; n < teams; ++n) {
+        ReplayTeam& team = metadata.teams.emplace_back();
+        team.id = in.int32();
+        team.name = in.text();
+        team.program = in.text();
+    }
+    in.expectEnd();
+    return metadata;
+}
+
+GameInitState readInitState(ByteReader& in)
+{
+    GameInitState state;
+    const std::size_t cells = in.count(2, MAX_CELLS, "more cells than any map has");
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    for (std::size_t n = 0; n < cells; ++n) {
+        x += in.difference();
+        y += in.difference();
+        if (x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max() ||
+            y < std::numeric_limits<std::int32_t>::min() || y > std::numeric_limits<std::int32_t>::max())
+            fail("cell out of range");
+        state.cells.emplace_back(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+    }
+    const std::size_t teams = in.count(2);
+    for (std::size_t n = 0; n < teams; ++n) {
+        TeamInfo& team = state.teams.emplace_back();
+        team.id = in.int32();
+        team.name = in.text();
+    }
+    in.expectEnd();
+    return state;
+}
+
+GameState readFrame(ByteReader& in, const GameState* previous)
+{
+    GameState state;
+    state.iteration = in.int32();
+    state.robots = decodeObjects<RobotState>(in, previous ? &previous->robots : nullptr, MAX_CELLS);
+    state.bases = decodeObjects<BaseState>(in, previous ? &previous->bases : nullptr, MAX_CELLS - state.robots.size());
+    in.expectEnd();
+    return state;
+}
+
+std::vector<FrameChunkRecord> readEndRecord(ByteReader& in, std::size_t maxFrames)
+{
+    const std::size_t count = in.count(4, maxFrames, "more frames than the file holds");
+    std::vector<FrameChunkRecord> frames;
+    for (std::size_t n = 0; n < count; ++n) {
+        FrameChunkRecord& frame = frames.emplace_back();
+        const std::uint64_t kind = in.unsignedNumber();
+        if (kind > 1)
+            fail("invalid frame kind");
+        frame.keyFrame = kind == 0;
+        frame.compressedSize = in.uint32();
+        frame.rawSize = in.uint32();
+        frame.checksum = in.uint32();
+    }
+    in.expectEnd();
+    return frames;
 }
 
 } // namespace
@@ -351,22 +551,13 @@ std::vector<std::uint8_t> encodeMetadata(const ReplayMetadata& metadata)
 ReplayMetadata decodeMetadata(const std::vector<std::uint8_t>& bytes)
 {
     ByteReader in(bytes);
-    ReplayMetadata metadata;
-    metadata.gameFile = in.text();
-    const std::uint64_t seed = in.unsignedNumber();
-    if (seed > std::numeric_limits<std::uint32_t>::max())
-        ByteReader::fail("seed out of range");
-    metadata.seed = static_cast<std::uint32_t>(seed);
-    metadata.date = in.text();
-    metadata.krellixVersion = in.text();
-    metadata.teams.resize(in.count(3));
-    for (ReplayTeam& team : metadata.teams) {
-        team.id = in.int32();
-        team.name = in.text();
-        team.program = in.text();
-    }
-    in.expectEnd();
-    return metadata;
+    return readMetadata(in);
+}
+
+ReplayMetadata decodeMetadata(const CompressedPayload& payload)
+{
+    ByteReader in(payload);
+    return readMetadata(in);
 }
 
 std::vector<std::uint8_t> encodeInitState(const GameInitState& state)
@@ -390,25 +581,13 @@ std::vector<std::uint8_t> encodeInitState(const GameInitState& state)
 GameInitState decodeInitState(const std::vector<std::uint8_t>& bytes)
 {
     ByteReader in(bytes);
-    GameInitState state;
-    state.cells.resize(in.count(2));
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    for (Coord& cell : state.cells) {
-        x += in.difference();
-        y += in.difference();
-        if (x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max() ||
-            y < std::numeric_limits<std::int32_t>::min() || y > std::numeric_limits<std::int32_t>::max())
-            ByteReader::fail("cell out of range");
-        cell = Coord(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
-    }
-    state.teams.resize(in.count(2));
-    for (TeamInfo& team : state.teams) {
-        team.id = in.int32();
-        team.name = in.text();
-    }
-    in.expectEnd();
-    return state;
+    return readInitState(in);
+}
+
+GameInitState decodeInitState(const CompressedPayload& payload)
+{
+    ByteReader in(payload);
+    return readInitState(in);
 }
 
 std::vector<std::uint8_t> encodeFrame(const GameState& state, const GameState* previous)
@@ -423,12 +602,38 @@ std::vector<std::uint8_t> encodeFrame(const GameState& state, const GameState* p
 GameState decodeFrame(const std::vector<std::uint8_t>& bytes, const GameState* previous)
 {
     ByteReader in(bytes);
-    GameState state;
-    state.iteration = in.int32();
-    state.robots = decodeObjects<RobotState>(in, previous ? &previous->robots : nullptr);
-    state.bases = decodeObjects<BaseState>(in, previous ? &previous->bases : nullptr);
-    in.expectEnd();
-    return state;
+    return readFrame(in, previous);
+}
+
+GameState decodeFrame(const CompressedPayload& payload, const GameState* previous)
+{
+    ByteReader in(payload);
+    return readFrame(in, previous);
+}
+
+std::vector<std::uint8_t> encodeEndRecord(const std::vector<FrameChunkRecord>& frames)
+{
+    ByteWriter out;
+    out.unsignedNumber(frames.size());
+    for (const FrameChunkRecord& frame : frames) {
+        out.unsignedNumber(frame.keyFrame ? 0 : 1);
+        out.unsignedNumber(frame.compressedSize);
+        out.unsignedNumber(frame.rawSize);
+        out.unsignedNumber(frame.checksum);
+    }
+    return out.bytes;
+}
+
+std::vector<FrameChunkRecord> decodeEndRecord(const std::vector<std::uint8_t>& bytes, std::size_t maxFrames)
+{
+    ByteReader in(bytes);
+    return readEndRecord(in, maxFrames);
+}
+
+std::vector<FrameChunkRecord> decodeEndRecord(const CompressedPayload& payload, std::size_t maxFrames)
+{
+    ByteReader in(payload);
+    return readEndRecord(in, maxFrames);
 }
 
 std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& raw)
@@ -443,15 +648,44 @@ std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& raw)
 
 std::vector<std::uint8_t> decompress(const std::vector<std::uint8_t>& compressed, std::uint32_t rawSize)
 {
-    // Deflate cannot expand data more than about 1032 times: a larger claim is a lie.
-    if (rawSize > MAX_CHUNK_SIZE || rawSize / 1032 > compressed.size() + 1)
-        throw std::runtime_error("implausible chunk size");
-    std::vector<std::uint8_t> raw(rawSize);
-    uLongf size = rawSize;
-    const int result = uncompress(raw.data(), &size, compressed.data(), static_cast<uLong>(compressed.size()));
-    if (result != Z_OK || size != rawSize)
-        throw std::runtime_error("compressed data is damaged");
+    Inflater inflater(CompressedPayload{compressed, rawSize});
+    std::vector<std::uint8_t> raw;
+    // Grown as the data inflates: a size claimed but not there costs nothing.
+    std::size_t produced = 0;
+    while (produced < rawSize) {
+        raw.resize(std::min<std::size_t>(rawSize, std::max<std::size_t>(64 * 1024, 2 * raw.size())));
+        const std::size_t more = inflater.inflateInto(raw.data() + produced, raw.size() - produced);
+        if (more == 0)
+            fail("compressed data is damaged");
+        produced += more;
+    }
+    inflater.expectEnd();
     return raw;
+}
+
+bool isCutPayload(const std::vector<std::uint8_t>& present, std::uint32_t rawSize)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = const_cast<Bytef*>(present.data());
+    stream.avail_in = static_cast<uInt>(present.size());
+    std::uint8_t scratch[16 * 1024];
+    bool cut = true;
+    for (;;) {
+        stream.next_out = scratch;
+        stream.avail_out = sizeof scratch;
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        // Z_STREAM_END included: the payload was whole.
+        if ((result != Z_OK && result != Z_BUF_ERROR) || stream.total_out > rawSize) {
+            cut = false;
+            break;
+        }
+        if (result == Z_BUF_ERROR || (stream.avail_in == 0 && stream.avail_out > 0))
+            break;
+    }
+    inflateEnd(&stream);
+    return cut;
 }
 
 std::uint32_t checksum(const std::vector<std::uint8_t>& bytes)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <stdexcept>
 
 namespace krellix {
@@ -44,6 +45,35 @@ void ReplayReader::fail(const std::string& what) const
     throw std::runtime_error("Damaged replay file " + path + ": " + what);
 }
 
+std::vector<std::uint8_t> ReplayReader::readPayload(const ChunkEntry& entry, std::uint64_t size)
+{
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(entry.offset));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
+        fail("unreadable chunk");
+    return bytes;
+}
+
+// Whatever goes wrong while a payload is decoded, out of memory included,
+// is damage of this file.
+template <typename Decode>
+auto ReplayReader::decodeChunk(const ChunkEntry& entry, const std::string& what, Decode&& decode)
+{
+    const std::vector<std::uint8_t> compressed = readPayload(entry, entry.compressedSize);
+    if (ReplayCodec::checksum(compressed) != entry.checksum)
+        fail(what + "checksum mismatch");
+    std::string problem;
+    try {
+        return decode(ReplayCodec::CompressedPayload{compressed, entry.rawSize});
+    } catch (const std::bad_alloc&) {
+        problem = "too large to read";
+    } catch (const std::exception& error) {
+        problem = error.what();
+    }
+    fail(what + problem);
+}
+
 ReplayReader::ReplayReader(const std::string& replayPath)
     : path(replayPath), stream(openRegularFile(replayPath)), in(*stream)
 {
@@ -80,6 +110,7 @@ void ReplayReader::scan()
     std::uint64_t offset = sizeof header;
     bool haveMetadata = false;
     bool haveInit = false;
+    bool haveEnd = false;
     while (offset < fileSize) {
         if (fileSize - offset < ReplayCodec::CHUNK_HEADER_SIZE) {
             truncated = true;
@@ -95,9 +126,16 @@ void ReplayReader::scan()
         entry.rawSize = getLittleEndian(chunkHeader + 8);
         entry.checksum = getLittleEndian(chunkHeader + 12);
         entry.offset = offset + sizeof chunkHeader;
+        if (!isKnownChunkType(entry.type))
+            fail("unknown chunk type");
         if (entry.rawSize > ReplayCodec::MAX_CHUNK_SIZE || entry.compressedSize > ReplayCodec::MAX_CHUNK_SIZE)
             fail("chunk too large");
         if (fileSize - entry.offset < entry.compressedSize) {
+            // A recording cut short leaves the start of a payload. A payload
+            // that is whole, or is no payload at all, means that the size is
+            // wrong and later chunks may follow: damage, not a cut.
+            if (!ReplayCodec::isCutPayload(readPayload(entry, fileSize - entry.offset), entry.rawSize))
+                fail("chunk size points past the end of its data");
             truncated = true;
             break;
         }
@@ -107,13 +145,17 @@ void ReplayReader::scan()
         case ReplayCodec::CHUNK_METADATA:
             if (haveMetadata)
                 fail("second metadata chunk");
-            metadata = ReplayCodec::decodeMetadata(readChunk(entry));
+            metadata = decodeChunk(entry, "", [](const ReplayCodec::CompressedPayload& payload) {
+                return ReplayCodec::decodeMetadata(payload);
+            });
             haveMetadata = true;
             break;
         case ReplayCodec::CHUNK_INIT:
             if (!haveMetadata || haveInit)
                 fail("misplaced initial state");
-            initState = ReplayCodec::decodeInitState(readChunk(entry));
+            initState = decodeChunk(entry, "", [](const ReplayCodec::CompressedPayload& payload) {
+                return ReplayCodec::decodeInitState(payload);
+            });
             haveInit = true;
             break;
         case ReplayCodec::CHUNK_KEY_FRAME:
@@ -122,37 +164,62 @@ void ReplayReader::scan()
                 fail("frame before the initial state");
             if (frames.empty() && entry.type != ReplayCodec::CHUNK_KEY_FRAME)
                 fail("first frame is not a key frame");
-            {
-                // Reading the payload once here checks it without keeping it.
-                std::vector<std::uint8_t> compressed(entry.compressedSize);
-                if (!in.read(reinterpret_cast<char*>(compressed.data()), entry.compressedSize) ||
-                    ReplayCodec::checksum(compressed) != entry.checksum)
-                    fail("checksum mismatch in frame " + std::to_string(frames.size()));
-            }
+            // Reading the payload once here checks it without keeping it.
+            if (ReplayCodec::checksum(readPayload(entry, entry.compressedSize)) != entry.checksum)
+                fail("checksum mismatch in frame " + std::to_string(frames.size()));
             frames.push_back(entry);
             break;
-        default:
-            fail("unknown chunk type");
+        case ReplayCodec::CHUNK_END:
+            if (!haveInit)
+                fail("misplaced end record");
+            checkEndRecord(entry);
+            if (offset != fileSize)
+                fail("data after the end record");
+            haveEnd = true;
+            break;
         }
     }
     if (!haveMetadata || !haveInit)
         fail(truncated ? "file ends before the first frame" : "missing metadata or initial state");
+    interrupted = formatVersion >= ReplayCodec::FIRST_VERSION_WITH_END_RECORD ? !haveEnd : truncated;
 }
 
-std::vector<std::uint8_t> ReplayReader::readChunk(const ChunkEntry& entry)
+bool ReplayReader::isKnownChunkType(std::uint32_t type) const
 {
-    std::vector<std::uint8_t> compressed(entry.compressedSize);
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(entry.offset));
-    if (!in.read(reinterpret_cast<char*>(compressed.data()), entry.compressedSize))
-        fail("unreadable chunk");
-    if (ReplayCodec::checksum(compressed) != entry.checksum)
-        fail("checksum mismatch");
-    try {
-        return ReplayCodec::decompress(compressed, entry.rawSize);
-    } catch (const std::runtime_error& error) {
-        fail(error.what());
+    switch (type) {
+    case ReplayCodec::CHUNK_METADATA:
+    case ReplayCodec::CHUNK_INIT:
+    case ReplayCodec::CHUNK_KEY_FRAME:
+    case ReplayCodec::CHUNK_DELTA_FRAME:
+        return true;
+    case ReplayCodec::CHUNK_END:
+        return formatVersion >= ReplayCodec::FIRST_VERSION_WITH_END_RECORD;
+    default:
+        return false;
     }
+}
+
+void ReplayReader::checkEndRecord(const ChunkEntry& entry)
+{
+    const std::vector<ReplayCodec::FrameChunkRecord> listed =
+        decodeChunk(entry, "end record: ", [this](const ReplayCodec::CompressedPayload& payload) {
+            return ReplayCodec::decodeEndRecord(payload, frames.size());
+        });
+    if (listed.size() != frames.size())
+        fail("the end record lists " + std::to_string(listed.size()) + " frames, the file holds " +
+             std::to_string(frames.size()));
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const ChunkEntry& frame = frames[i];
+        const ReplayCodec::FrameChunkRecord found{frame.type == ReplayCodec::CHUNK_KEY_FRAME, frame.compressedSize,
+                                                  frame.rawSize, frame.checksum};
+        if (!(found == listed[i]))
+            fail("frame " + std::to_string(i) + " differs from the end record");
+    }
+}
+
+std::int32_t ReplayReader::getLastTurn()
+{
+    return frames.empty() ? -1 : readFrame(getFrameCount() - 1).iteration;
 }
 
 GameState ReplayReader::readFrame(int index)
@@ -167,17 +234,12 @@ GameState ReplayReader::readFrame(int index)
     // Going forwards within the same key interval continues from the cached frame.
     const int start = cachedIndex >= key && cachedIndex < index ? cachedIndex + 1 : key;
     for (int i = start; i <= index; ++i) {
-        const bool isKey = i == key;
-        try {
-            cachedFrame = ReplayCodec::decodeFrame(readChunk(frames[static_cast<std::size_t>(i)]),
-                                                   isKey ? nullptr : &cachedFrame);
-        } catch (const std::runtime_error& error) {
-            cachedIndex = -1;
-            const std::string message = error.what();
-            if (message.rfind("Damaged replay file", 0) == 0)
-                throw;
-            fail("frame " + std::to_string(i) + ": " + message);
-        }
+        const GameState* previous = i == key ? nullptr : &cachedFrame;
+        cachedIndex = -1;
+        cachedFrame = decodeChunk(frames[static_cast<std::size_t>(i)], "frame " + std::to_string(i) + ": ",
+                                  [previous](const ReplayCodec::CompressedPayload& payload) {
+                                      return ReplayCodec::decodeFrame(payload, previous);
+                                  });
         cachedIndex = i;
     }
     return cachedFrame;

@@ -14,10 +14,13 @@ namespace krellix {
 
 // Reads a replay file. Opening scans the chunk headers and checksums without
 // keeping the file in memory; frames are decoded on request, from the nearest
-// key frame. A file cut short opens up to its last complete frame.
+// key frame. A recording that was interrupted opens up to its last complete
+// frame and says so; a damaged file is refused, also where the damage would
+// look like a cut.
 class ReplayReader {
 public:
-    // Throws a runtime error for a file that is missing, foreign or damaged.
+    // Throws a runtime error for a file that is missing, foreign or damaged
+    // ("Damaged replay file <name>: ...", whatever went wrong inside).
     explicit ReplayReader(const std::string& path);
     // The same from an open binary stream; name stands for the file in messages.
     ReplayReader(std::unique_ptr<std::istream> stream, const std::string& name);
@@ -29,8 +32,14 @@ public:
     const ReplayMetadata& getMetadata() const { return metadata; }
     const GameInitState& getInitState() const { return initState; }
     int getFrameCount() const { return static_cast<int>(frames.size()); }
-    // True when the file ended inside a chunk (the game was interrupted).
+    // True when the file ends inside a chunk.
     bool isTruncated() const { return truncated; }
+    // True when the recording stopped before the game's end: a file of
+    // version 3 or later without its end record, or an older file that ends
+    // inside a chunk (older files cannot tell more).
+    bool isInterrupted() const { return interrupted; }
+    // The turn of the last frame (its iteration), decoding it; -1 without frames.
+    std::int32_t getLastTurn();
     std::uint64_t getFileSize() const { return fileSize; }
 
     // Frame index from 0; throws std::out_of_range outside the recording.
@@ -46,7 +55,10 @@ private:
     };
 
     void scan();
-    std::vector<std::uint8_t> readChunk(const ChunkEntry& entry);
+    bool isKnownChunkType(std::uint32_t type) const;
+    std::vector<std::uint8_t> readPayload(const ChunkEntry& entry, std::uint64_t size);
+    void checkEndRecord(const ChunkEntry& entry);
+    template <typename Decode> auto decodeChunk(const ChunkEntry& entry, const std::string& what, Decode&& decode);
     [[noreturn]] void fail(const std::string& what) const;
 
     std::string path;
@@ -55,6 +67,7 @@ private:
     std::uint64_t fileSize = 0;
     std::uint32_t formatVersion = 0;
     bool truncated = false;
+    bool interrupted = false;
     ReplayMetadata metadata;
     GameInitState initState;
     std::vector<ChunkEntry> frames;

@@ -66,8 +66,13 @@ void ReplayRecorder::gameUpdated(const GameState& state)
     });
 }
 
+// The run is over, however it ended: the recording is complete.
 void ReplayRecorder::gameFinished()
 {
+    write([&] {
+        if (started)
+            writer->finish();
+    });
     writer.reset();
 }
 

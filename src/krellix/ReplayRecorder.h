@@ -32,7 +32,7 @@ public:
     // error; the recorder then ignores the rest of the run.
     void gameStarted(const GameInitState& state) override;
     void gameUpdated(const GameState& state) override;
-    // Closes the file.
+    // Closes the file with its end record.
     void gameFinished() override;
 
     int getFrameCount() const { return frameCount; }

@@ -32,34 +32,51 @@ ReplayWriter::~ReplayWriter()
         std::fclose(file);
 }
 
+// What a reader would refuse as more than any map holds is not written either.
 void ReplayWriter::writeInitState(const GameInitState& state)
 {
+    if (state.cells.size() > ReplayCodec::MAX_CELLS)
+        throw std::runtime_error("Replay of a map too large for " + path);
     writeChunk(ReplayCodec::CHUNK_INIT, ReplayCodec::encodeInitState(state));
 }
 
 void ReplayWriter::writeFrame(const GameState& state)
 {
+    if (state.robots.size() + state.bases.size() > ReplayCodec::MAX_CELLS)
+        throw std::runtime_error("Replay of a map too large for " + path);
     const bool key = frameCount % ReplayCodec::KEY_FRAME_INTERVAL == 0;
-    writeChunk(key ? ReplayCodec::CHUNK_KEY_FRAME : ReplayCodec::CHUNK_DELTA_FRAME,
-               ReplayCodec::encodeFrame(state, key ? nullptr : &previous));
+    frameChunks.push_back(writeChunk(key ? ReplayCodec::CHUNK_KEY_FRAME : ReplayCodec::CHUNK_DELTA_FRAME,
+                                     ReplayCodec::encodeFrame(state, key ? nullptr : &previous)));
     previous = state;
     ++frameCount;
 }
 
-void ReplayWriter::writeChunk(std::uint32_t type, const std::vector<std::uint8_t>& raw)
+void ReplayWriter::finish()
 {
+    writeChunk(ReplayCodec::CHUNK_END, ReplayCodec::encodeEndRecord(frameChunks));
+    finished = true;
+}
+
+ReplayCodec::FrameChunkRecord ReplayWriter::writeChunk(std::uint32_t type, const std::vector<std::uint8_t>& raw)
+{
+    if (finished)
+        throw std::runtime_error("Replay file " + path + " is already finished");
     if (raw.size() > ReplayCodec::MAX_CHUNK_SIZE)
         throw std::runtime_error("Replay chunk too large for " + path);
     const std::vector<std::uint8_t> compressed = ReplayCodec::compress(raw);
+    const ReplayCodec::FrameChunkRecord written{
+        type == ReplayCodec::CHUNK_KEY_FRAME, static_cast<std::uint32_t>(compressed.size()),
+        static_cast<std::uint32_t>(raw.size()), ReplayCodec::checksum(compressed)};
     std::uint8_t header[ReplayCodec::CHUNK_HEADER_SIZE];
     putLittleEndian(header, type);
-    putLittleEndian(header + 4, static_cast<std::uint32_t>(compressed.size()));
-    putLittleEndian(header + 8, static_cast<std::uint32_t>(raw.size()));
-    putLittleEndian(header + 12, ReplayCodec::checksum(compressed));
+    putLittleEndian(header + 4, written.compressedSize);
+    putLittleEndian(header + 8, written.rawSize);
+    putLittleEndian(header + 12, written.checksum);
     writeBytes(header, sizeof header);
     writeBytes(compressed.data(), compressed.size());
     if (std::fflush(file) != 0)
         throw std::runtime_error("Failed to write replay file " + path);
+    return written;
 }
 
 void ReplayWriter::writeBytes(const void* data, std::size_t size)

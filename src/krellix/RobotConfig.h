@@ -8,10 +8,15 @@ namespace krellix {
 // The strength of every robot of a team, read from a configuration file.
 class RobotConfig {
 public:
+    // Every robot allocates its memory and message buffers when it is built:
+    // a configuration file may not ask for more.
+    static constexpr std::int32_t MAX_BUFFER_SIZE = 65536;
+
     RobotConfig() = default;
     explicit RobotConfig(const std::string& path);
 
-    // Reads white-space separated key/value pairs; keys of other records are skipped.
+    // Reads a configuration file (see readConfigFile); the keys of base
+    // records are skipped. On error the record keeps its values.
     void load(const std::string& path);
 
     std::int32_t getViewDistance() const { return viewDistance; }

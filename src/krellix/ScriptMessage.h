@@ -38,6 +38,8 @@ public:
         // The count is taken before clearing, so copying a message onto itself leaves zeros.
         const int count = std::min(getSize(), other.getSize());
         clear();
+        if (&other == this)
+            return;
         // Relaying a received message is the busy case: take its values in one go.
         if (typeid(other) == typeid(ReceivedMessage)) {
             static_cast<const ReceivedMessage&>(other).readInto(values.data(), count);

@@ -8,4 +8,9 @@ Team::Team(std::int32_t id, std::string name, Script* script)
 {
 }
 
+std::string Team::describe() const
+{
+    return "Team " + name + (programName.empty() ? "" : " (" + programName + ")");
+}
+
 } // namespace krellix

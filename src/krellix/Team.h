@@ -22,6 +22,9 @@ public:
     // The program string that named the script in the game description.
     const std::string& getProgramName() const { return programName; }
     void setProgramName(std::string value) { programName = std::move(value); }
+    // How messages name the team: "Team NAME (PROGRAM)", or "Team NAME"
+    // for a team built without a program string.
+    std::string describe() const;
 
     const std::shared_ptr<RobotConfig>& getRobotConfig() const { return robotConfig; }
     void setRobotConfig(std::shared_ptr<RobotConfig> config) { robotConfig = std::move(config); }

@@ -6,7 +6,10 @@
 #include "krellix/Script.h"
 #include "krellix/ScriptRobotController.h"
 
+#include <exception>
 #include <map>
+#include <stdexcept>
+#include <string>
 
 namespace krellix {
 
@@ -14,15 +17,26 @@ TurnResolver::TurnResolver(GameWorld* world) : world(world) {}
 
 void TurnResolver::playTurn()
 {
+    settled = false;
     if (!world->getMap())
         return;
     constructRobots();
     gridUsable = grid.prepare(world->getMap()) && grid.fill(world->getRobots(), world->getBases());
     perceive();
-    runPrograms();
+    // A program's error ends the game, but the turn is settled on what the
+    // programs before it decided, so that the game stands on a whole turn.
+    std::exception_ptr programError;
+    try {
+        runPrograms();
+    } catch (...) {
+        programError = std::current_exception();
+    }
     resolveShots();
     deliverMessages();
     resolveMoves();
+    settled = true;
+    if (programError)
+        std::rethrow_exception(programError);
 }
 
 void TurnResolver::constructRobots()
@@ -97,9 +111,20 @@ void TurnResolver::runPrograms()
                                          gridUsable ? seenRobots.data() + seenStarts[order] : nullptr);
         const ProgramCallScope call({team, robot->getId(), turn, world->getPlacementSeed()});
         resetProgramWorkReport();
-        script->execute(&controller);
+        try {
+            script->execute(&controller);
+        } catch (const std::exception& error) {
+            throw programFailure(*team, error.what());
+        } catch (...) {
+            throw programFailure(*team, "unknown error");
+        }
         robot->setWorkReport(takeProgramWorkReport());
     }
+}
+
+std::runtime_error TurnResolver::programFailure(const Team& team, const std::string& what) const
+{
+    return std::runtime_error(team.describe() + " stopped the game in turn " + std::to_string(turn) + ": " + what);
 }
 
 void TurnResolver::resolveShots()
@@ -190,9 +215,9 @@ void TurnResolver::findReceivers(Transmission& transmission, std::size_t& receiv
     const std::size_t room = grid.maxCellsWithin(sender->getTransmitDistance());
     if (receivers.size() < receiverCount + room)
         receivers.resize(std::max(receiverCount + room, 2 * receivers.size()));
-    const std::size_t found = grid.collectFriendsWithin(sender->getCoord(), sender->getTransmitDistance(),
-                                                        OccupancyGrid::teamCode(*sender),
-                                                        receivers.data() + receiverCount);
+    const std::size_t found =
+        grid.collectFriendsWithin(sender->getCoord(), sender->getTransmitDistance(), OccupancyGrid::teamCode(*sender),
+                                  receivers.data() + receiverCount);
     for (std::size_t r = receiverCount; r < receiverCount + found; ++r)
         ++messageCounts[receivers[r]];
     transmission.firstReceiver = receiverCount;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace krellix {
@@ -14,6 +16,7 @@ class GameBase;
 class GameCell;
 class GameRobot;
 class GameWorld;
+class Team;
 
 // Plays the turns of one world: playTurn builds robots, lets every robot see,
 // runs the programs and settles shots, messages and moves; endTurn, called
@@ -26,10 +29,16 @@ public:
     TurnResolver(const TurnResolver&) = delete;
     TurnResolver& operator=(const TurnResolver&) = delete;
 
-    // An error thrown by a robot program leaves at once: later programs and
-    // the settling of shots, messages and moves do not run.
+    // An error thrown by a robot program ends the programs of the turn: the
+    // later ones do not run. The turn still settles the shots, messages and
+    // moves recorded so far, so that endTurn can finish it whole, and then
+    // passes the error on as "Team NAME (PROGRAM) stopped the game in turn
+    // T: TEXT".
     void playTurn();
     void endTurn();
+    // Whether the last playTurn settled its turn, so that endTurn can finish
+    // it: after a program's error too, but not after an error of its own.
+    bool isTurnSettled() const { return settled; }
 
     // The iteration number of the turn playTurn plays next: 0 for a new
     // resolver, one more after every endTurn.
@@ -39,6 +48,7 @@ private:
     void constructRobots();
     void perceive();
     void runPrograms();
+    std::runtime_error programFailure(const Team& team, const std::string& what) const;
     void resolveShots();
     void deliverMessages();
     void resolveMoves();
@@ -57,6 +67,7 @@ private:
 
     GameWorld* world;
     std::int32_t turn = 0;
+    bool settled = false;
 
     // Scratch space reused from turn to turn; it carries nothing over.
     OccupancyGrid grid;

@@ -112,6 +112,44 @@ TEST(BotTest, WithoutTargetsOnlyTheRandomMoveStands)
     EXPECT_FALSE(walking.shooting);
 }
 
+// A seeded game replays only if every program call draws as many numbers as
+// before: each built-in draws exactly one, whatever it meets.
+TEST(BuiltinsTest, DrawExactlyOneRandomNumberPerCall)
+{
+    const struct {
+        const char* name;
+        const char* board;
+    } situations[] = {
+        {"nothing in view", ". A .\n . . ."},       {"a neutral base in range", "b A . *"},
+        {"an enemy robot in range", "A B c . d"},   {"an enemy out of range", "A . . . . . . c"},
+        {"friends and a message", "A B C\n . d ."},
+    };
+    const struct {
+        const char* name;
+        void (*program)(RobotController*);
+    } programs[] = {{"bot", bot}, {"smartbot", smartbot}};
+    for (const auto& program : programs) {
+        for (const auto& situation : situations) {
+            SCOPED_TRACE(std::string(program.name) + ", " + situation.name);
+            Board board(situation.board);
+            receive(board.robot('A'), {3, 4, 5});
+            for (unsigned int seed : {1u, 77u, 4000000000u}) {
+                seedRandom(seed);
+                nextRandom();
+                const int secondDraw = nextRandom();
+                int drawAfterCall = -1;
+                board.setOrders({{'A', [&](RobotController* controller) {
+                                      seedRandom(seed);
+                                      program.program(controller);
+                                      drawAfterCall = nextRandom();
+                                  }}});
+                TurnResolver(&board.getWorld()).playTurn();
+                EXPECT_EQ(drawAfterCall, secondDraw) << "seed " << seed;
+            }
+        }
+    }
+}
+
 TEST(SmartbotTest, OutnumberedItAttacksStepsAwayAndReports)
 {
     Board board(". A b .");

@@ -1,12 +1,19 @@
+#include "krellix/BuiltinScripts.h"
 #include "krellix/GameSession.h"
 #include "krellix/GameWorld.h"
+#include "krellix/LocalScript.h"
 #include "krellix/RectangularGameMap.h"
 #include "krellix/ScriptRegistry.h"
+#include "krellix/WordReader.h"
 
+#include "support/SnapshotLog.h"
 #include "support/TextLines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -154,7 +161,7 @@ TEST(GameLoader, TeamTakesTheRecordsCurrentWhenItIsDeclared)
     const auto world = loader.loadText("team Early bot\n"
                                        "config tests/data/games/rules.cfg\n"
                                        "team Late bot\n"
-                                       "team Late smartbot\n"
+                                       "team Later smartbot\n"
                                        "rmap 30 20 0 1\n"
                                        "config examples/configs/standard.cfg\n");
     ASSERT_EQ(world->getTeams().size(), 3u);
@@ -164,8 +171,7 @@ TEST(GameLoader, TeamTakesTheRecordsCurrentWhenItIsDeclared)
     EXPECT_EQ(early->getBaseConfig()->getHitpoints(), 10);
     EXPECT_EQ(late->getRobotConfig()->getHitpoints(), 8);
     EXPECT_EQ(late->getBaseConfig()->getHitpoints(), 20);
-    // Same name, separate teams.
-    EXPECT_EQ(world->getTeams()[2]->getName(), "Late");
+    EXPECT_EQ(world->getTeams()[2]->getRobotConfig(), late->getRobotConfig());
     EXPECT_EQ(world->getTeams()[2]->getId(), 2);
     // The neutral base keeps the record in force when it was placed.
     ASSERT_EQ(world->getBases().size(), 1u);
@@ -184,16 +190,25 @@ TEST(GameLoader, TeamDeclaredAfterTheMapHasNoBase)
     EXPECT_EQ(world->getBases()[2]->getTeam()->getName(), "A");
 }
 
+// The clock would place the bases of loads within the same second alike: a
+// second seed must place them elsewhere, and the first seed again as before.
 TEST(GameLoader, PlacementSeedRepeatsTheBasePositions)
 {
     const std::string text = "team A bot team B smartbot rmap 40 30 6 3";
-    Loader first;
-    Loader second;
-    const auto one = first.loadText(text);
-    const auto two = second.loadText(text);
-    ASSERT_EQ(one->getBases().size(), 9u);
-    for (std::size_t i = 0; i < one->getBases().size(); ++i)
-        EXPECT_EQ(one->getBases()[i]->getCoord(), two->getBases()[i]->getCoord()) << "base " << i;
+    std::vector<std::vector<krellix::Coord>> placements;
+    for (unsigned int seed : {7u, 8u, 7u}) {
+        Loader loader;
+        loader.session.setPlacementSeed(seed);
+        const auto world = loader.loadText(text);
+        EXPECT_EQ(world->getPlacementSeed(), seed);
+        std::vector<krellix::Coord> coords;
+        for (const krellix::GameBase* base : world->getBases())
+            coords.push_back(base->getCoord());
+        ASSERT_EQ(coords.size(), 9u);
+        placements.push_back(coords);
+    }
+    EXPECT_EQ(placements[0], placements[2]);
+    EXPECT_NE(placements[0], placements[1]);
 }
 
 struct LoadError {
@@ -211,17 +226,27 @@ TEST(GameLoader, MalformedDescriptionsFailWithAMessageNamingTheProblem)
         {"config file missing", "config tests/data/games/nope.cfg", "Failed to open file tests/data/games/nope.cfg"},
         {"config names a directory", "config tests/data/games", "Failed to open file tests/data/games"},
         {"robot memory too large to build robots with", "config tests/data/games/huge-memory.cfg",
-         "Robot memory and message sizes above 65536 are refused in tests/data/games/huge-memory.cfg"},
+         "Value 2000000000 for key robot_memory_size in line 1 of configuration file "
+         "tests/data/games/huge-memory.cfg is out of range (0 to 65536)"},
         {"robot message too large", "config tests/data/games/huge-message.cfg",
-         "Robot memory and message sizes above 65536 are refused in tests/data/games/huge-message.cfg"},
+         "Value 65537 for key robot_message_size in line 1 of configuration file tests/data/games/huge-message.cfg "
+         "is out of range (0 to 65536)"},
         {"team without a program", "team Red", "Incomplete statement: team Red"},
         {"team without anything", "team\n", "Incomplete statement: team"},
+        {"two teams of one name", "team Red bot\nteam Red smartbot\nrmap 5 5 2 0", "Duplicate team name: Red"},
+        {"a control character in a name", "team Red\x1b[31m bot",
+         "Control character \\x1b in line 1 of game file inline"},
+        {"a bell in a tag", "\n\nteam\a Red bot", "Control character \\x07 in line 3 of game file inline"},
+        {"a byte-order mark not at the start", "team Red bot \xEF\xBB\xBFrmap 5 5 0 0",
+         "Invalid or unknown tag: \xEF\xBB\xBFrmap"},
         {"program of no known kind", "team Red robot.txt", "Failed to add script robot.txt"},
         {"rmap missing an operand", "rmap 20 12 4", "Incomplete statement: rmap 20 12 4"},
         {"rmap operand not a number", "rmap 20 x 1 1", "Invalid operand of rmap: x"},
         {"rmap operand negative", "rmap 20 -1 0 0", "Invalid operand of rmap: -1"},
         {"rmap operand with a fraction", "rmap 20.5 10 0 0", "Invalid operand of rmap: 20.5"},
         {"rmap operand beyond 32 bits", "rmap 4294967296 1 0 0", "Invalid operand of rmap: 4294967296"},
+        {"map without width", "rmap 0 10 0 0", "Map too small: 0x10 (at least 1 on a side)"},
+        {"map without height", "rmap 10 0 0 0", "Map too small: 10x0 (at least 1 on a side)"},
         {"huge map", "rmap 4000000000 4000000000 0 0",
          "Map too large: 4000000000x4000000000 (at most 1000000 cells and 10000 on a side)"},
         {"side too long", "rmap 10001 1 0 0", "Map too large: 10001x1 (at most 1000000 cells and 10000 on a side)"},
@@ -241,6 +266,127 @@ TEST(GameLoader, MalformedDescriptionsFailWithAMessageNamingTheProblem)
         Loader loader;
         EXPECT_EQ(loader.errorOf(c.text), c.message) << c.name;
     }
+}
+
+// Bytes that no text editor shows, and words without end.
+TEST(GameLoader, InvisibleAndUnboundedInputIsRefusedWithItsLine)
+{
+    const std::string nul(1, '\0');
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"a NUL byte in a name", "team Red bot\nteam Bl" + nul + "ue bot", "NUL byte in line 2 of game file inline"},
+        {"a NUL byte between words", "team Red bot\n\nrmap 5 5 0 0 " + nul, "NUL byte in line 3 of game file inline"},
+        {"a NUL byte in a comment", "# a" + nul + "\nrmap 5 5 0 0", "NUL byte in line 1 of game file inline"},
+    };
+    for (const auto& c : cases) {
+        Loader loader;
+        EXPECT_EQ(loader.errorOf(c.text), c.message) << c.name;
+    }
+
+    Loader loader;
+    const std::string longest(krellix::WordReader::MAX_WORD_LENGTH, 'n');
+    EXPECT_EQ(loader.errorOf("team " + longest + " bot rmap 5 5 1 0"), "");
+    EXPECT_EQ(loader.errorOf("team " + longest + "n bot rmap 5 5 1 0"),
+              "Word longer than 4096 bytes in line 1 of game file inline");
+}
+
+// A stream that never ends: one letter, forever.
+class EndlessText : public std::streambuf {
+public:
+    explicit EndlessText(char letter) { std::fill(std::begin(block), std::end(block), letter); }
+
+protected:
+    int_type underflow() override
+    {
+        setg(block, block, block + sizeof block);
+        return traits_type::to_int_type(block[0]);
+    }
+
+private:
+    char block[4096];
+};
+
+// The loader reads as it goes: neither a gigabyte of NUL bytes nor a word
+// without end is read whole before it is refused.
+TEST(GameLoader, HugeInputIsRefusedAtOnce)
+{
+    EndlessText letters('x');
+    std::istream endless(&letters);
+    Loader loader;
+    try {
+        loader.session.loadWorld(endless, "endless");
+        ADD_FAILURE() << "an endless word loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Word longer than 4096 bytes in line 1 of game file endless");
+    }
+
+    const std::string path = krellix::test::writeTemporaryFile("gigabyte-of-nul.txt", "");
+    std::filesystem::resize_file(path, 1u << 30);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        loader.session.loadWorld(path);
+        ADD_FAILURE() << "a file of NUL bytes loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), "NUL byte in line 1 of game file " + path);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    std::filesystem::remove(path);
+}
+
+TEST(GameLoader, AByteOrderMarkAtTheStartIsSkipped)
+{
+    Loader loader;
+    const auto world = loader.loadText("\xEF\xBB\xBF"
+                                       "config tests/data/games/rules.cfg\nteam Red bot\nrmap 5 5 1 0");
+    EXPECT_EQ(lines(loader.log.str()), (std::vector<std::string>{"Loading config tests/data/games/rules.cfg",
+                                                                 "Adding team Red (bot)", "Setting map 5x5"}));
+    EXPECT_EQ(world->getTeams()[0]->getRobotConfig()->getHitpoints(), 8);
+}
+
+TEST(GameLoader, ConfigurationErrorsNameTheKeyAndTheFile)
+{
+    const std::string path = krellix::test::writeTemporaryFile("misspelled.cfg", "robot_hitpoint 8\n");
+    Loader loader;
+    EXPECT_EQ(loader.errorOf("config " + path + "\nteam Red bot rmap 5 5 1 0"),
+              "Unknown key robot_hitpoint in line 1 of configuration file " + path);
+    EXPECT_TRUE(loader.log.str().empty());
+}
+
+// Every game description shipped with the project still loads, each
+// statement logged; the one meant to be broken fails as it always did.
+TEST(GameLoader, EverySampleDescriptionLoads)
+{
+    int files = 0;
+    for (const char* directory : {"examples/games", "tests/data/games", "tests/krellix2d/data"}) {
+        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(directory)) {
+            if (entry.path().extension() != ".txt")
+                continue;
+            const std::string path = entry.path().string();
+            SCOPED_TRACE(path);
+            ++files;
+            Loader loader;
+            // The native sample robot is built elsewhere; what matters here is the text.
+            loader.session.getScripts().add("build/examples/robots/libsniper.so",
+                                            std::make_shared<krellix::LocalScript>(&krellix::bot));
+            if (path == "tests/krellix2d/data/broken.txt") {
+                EXPECT_THROW(loader.session.loadWorld(path), std::runtime_error);
+                continue;
+            }
+            const auto world = loader.session.loadWorld(path);
+            const std::vector<std::string> log = lines(loader.log.str());
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.back().rfind("Setting map ", 0), 0u) << log.back();
+            EXPECT_EQ(log.size(),
+                      world->getTeams().size() + 1 +
+                          static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [](const auto& line) {
+                              return line.rfind("Loading config ", 0) == 0;
+                          })));
+        }
+    }
+    EXPECT_GE(files, 10);
 }
 
 TEST(GameLoader, StatementsBeforeAFailureAreLoggedAndNothingAfterIt)

@@ -3,6 +3,8 @@
 #include "krellix/LocalScript.h"
 #include "krellix/Team.h"
 
+#include "support/Messages.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -43,11 +45,7 @@ std::shared_ptr<BaseConfig> baseConfig(int hitpoints, int constructionCooldown)
 
 std::vector<int> inboxValues(const GameRobot& robot, int index)
 {
-    std::vector<int> values;
-    const krellix::Message* message = robot.getMessage(index);
-    for (int i = 0; i < message->getSize(); ++i)
-        values.push_back(message->read(i));
-    return values;
+    return krellix::test::valuesOf(*robot.getMessage(index));
 }
 
 TEST(Team, StartsWithItsOwnDefaultParameterSets)
@@ -285,7 +283,7 @@ TEST(GameRobot, DebugTextIsCutAt256BytesWithoutSplittingACharacter)
 {
     const std::string a(250, 'a');
     const std::string e = "\xc3\xa9";             // é, two bytes
-    const std::string euro = "\xe2\x82\xac";     // €, three bytes
+    const std::string euro = "\xe2\x82\xac";      // €, three bytes
     const std::string smile = "\xf0\x9f\x98\x80"; // four bytes
     struct Case {
         const char* name;
@@ -378,7 +376,10 @@ TEST(GameRobot, ReceivedMessagesAreCopiesInArrivalOrder)
     EXPECT_EQ(inboxValues(receiver, 0), (std::vector<int>{7, 8}));
     EXPECT_EQ(receiver.getMessage(1)->getSize(), 64);
     EXPECT_EQ(receiver.getMessage(1)->read(63), 5);
-    EXPECT_NE(receiver.getMessage(0), sender.getOwnMessage());
+    // A copy both ways: what the receiver writes stays its own.
+    receiver.getMessage(0)->write(1, 42);
+    EXPECT_EQ(inboxValues(receiver, 0), (std::vector<int>{7, 42}));
+    EXPECT_EQ(sender.getOwnMessage()->read(1), 8);
 }
 
 // A base's end of turn: only a single attacking team's damage counts, and a

@@ -1,11 +1,14 @@
 #include "krellix/GameSession.h"
+#include "krellix/Directions.h"
 #include "krellix/GameListener.h"
 #include "krellix/GameSessionManager.h"
 #include "krellix/GameWorld.h"
+#include "krellix/RobotController.h"
 #include "krellix/RunControl.h"
 #include "krellix/ScriptRegistry.h"
 
 #include "support/Board.h"
+#include "support/SnapshotLog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -213,6 +217,46 @@ TEST(GameSession, StopDuringATurnLetsTheTurnFinishAndReachesRunningPrograms)
     EXPECT_EQ(recorder.events(), run({0, 1}));
 }
 
+// Each turn's snapshot is taken between the turn and its end: it shows the
+// intents and the damage of the turn, and the next one what they did.
+TEST(GameSession, TheTurnsSnapshotShowsItsIntentsBeforeTheyAreCarriedOut)
+{
+    Board board("A . . b . . . . 1");
+    const krellix::Coord start = board.robot('A')->getCoord();
+    const krellix::Coord target = board.robot('b')->getCoord();
+    board.setOrders({{'A', [target](krellix::RobotController* controller) {
+                          controller->moveAt(krellix::DIR_E);
+                          controller->shootAt(target);
+                      }}});
+    GameSession session(0);
+    krellix::test::SnapshotLog log;
+    session.addListener(&log);
+    session.setWorld(worldOf(board));
+    session.playToEnd(1);
+    ASSERT_EQ(log.frames.size(), 2u);
+
+    const krellix::GameState& turn = log.frames[0];
+    ASSERT_EQ(turn.getRobots().size(), 3u) << "the robot built in the turn is in its snapshot";
+    const krellix::RobotState& shooter = turn.getRobots()[0];
+    EXPECT_EQ(shooter.getCoord(), start);
+    EXPECT_TRUE(shooter.isMoving());
+    EXPECT_EQ(shooter.getMoveCoord(), start.atDirection(krellix::DIR_E));
+    EXPECT_TRUE(shooter.isShooting());
+    EXPECT_EQ(shooter.getCooldown(), 0);
+    const krellix::RobotState& hit = turn.getRobots()[1];
+    EXPECT_EQ(hit.getDamage(), 1);
+    EXPECT_EQ(hit.getHitpoints(), hit.getMaxHitpoints());
+
+    const krellix::GameState& after = log.frames[1];
+    const krellix::RobotState& moved = after.getRobots()[0];
+    EXPECT_EQ(moved.getCoord(), start.atDirection(krellix::DIR_E));
+    EXPECT_FALSE(moved.isMoving());
+    EXPECT_FALSE(moved.isShooting());
+    EXPECT_EQ(moved.getCooldown(), moved.getMaxCooldown());
+    EXPECT_EQ(after.getRobots()[1].getDamage(), 0);
+    EXPECT_EQ(after.getRobots()[1].getHitpoints(), hit.getMaxHitpoints() - 1);
+}
+
 TEST(GameSession, StartAndStopAreHarmlessWhenThereIsNothingToDo)
 {
     GameSession session(0);
@@ -314,8 +358,9 @@ struct RunFailure {
 TEST(GameSession, ErrorsInsideARunEndItAsIfStoppedAndNeverLeaveTheWorker)
 {
     const RunFailure cases[] = {
-        {"robot program throws", true, -1, run({0})},
-        {"listener throws", false, 2, run({0, 1, 2})},
+        // The broken turn still ends whole, so its snapshot and the one after it are sent.
+        {"robot program throws", true, -1, run({0, 1})},
+        {"listener throws", false, 2, run({0, 1, 2, 3})},
     };
     for (const RunFailure& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,13 +383,15 @@ TEST(GameSession, ErrorsInsideARunEndItAsIfStoppedAndNeverLeaveTheWorker)
         session.wait();
         const std::string stderrText = testing::internal::GetCapturedStderr();
 
-        const std::string message = c.programThrows ? "boom in a program" : "boom in a listener";
+        const std::string message =
+            c.programThrows ? "Team upper stopped the game in turn 0: boom in a program" : "boom in a listener";
         EXPECT_EQ(session.getRunError(), message);
         EXPECT_NE(stderrText.find(message), std::string::npos) << stderrText;
         EXPECT_NE(stderrText.find("Game session 3"), std::string::npos) << stderrText;
         EXPECT_FALSE(session.isRunning());
         EXPECT_EQ(bystander.events(), c.expected);
-        // The throwing listener missed only the rest of its failing event's round.
+        // Every listener hears every event of the run, the throwing one too.
+        EXPECT_EQ(failing.events().size(), c.expected.size() - (c.programThrows ? 0 : 1));
         EXPECT_EQ(failing.events().back(), "finished");
 
         // The ended run's thread is collected and a new run can start.
@@ -356,6 +403,177 @@ TEST(GameSession, ErrorsInsideARunEndItAsIfStoppedAndNeverLeaveTheWorker)
         EXPECT_EQ(bystander.events()[c.expected.size()], "started");
         EXPECT_EQ(bystander.events().back(), "finished");
     }
+}
+
+// Holds the worker thread in its last event until the test lets it go.
+class HoldingListener : public krellix::GameListener {
+public:
+    void gameStarted(const krellix::GameInitState&) override {}
+    void gameUpdated(const krellix::GameState&) override {}
+    void gameFinished() override
+    {
+        entered.set_value();
+        released.wait();
+    }
+
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+};
+
+// A run that ends on an error or a stop request clears the running flag
+// before the worker sends its last events: the world and the listeners are
+// still the worker's until it has sent them.
+TEST(GameSession, TheSessionStaysBusyUntilTheWorkerHasSentItsLastEvent)
+{
+    for (const bool programFails : {true, false}) {
+        SCOPED_TRACE(programFails ? "a program fails" : "a stop is requested");
+        Board board(STANDOFF);
+        if (programFails)
+            board.setProgram(0, [](krellix::RobotController*) { throw std::runtime_error("boom"); });
+        GameSession session(0);
+        HoldingListener holding;
+        session.addListener(&holding);
+        session.setWorld(worldOf(board));
+        testing::internal::CaptureStderr();
+        session.start();
+        if (!programFails)
+            session.requestStop();
+        ASSERT_EQ(holding.entered.get_future().wait_for(PATIENCE), std::future_status::ready);
+        EXPECT_FALSE(session.isRunning());
+
+        Recorder late;
+        const struct {
+            const char* name;
+            std::function<void()> change;
+            const char* message;
+        } changes[] = {
+            {"load", [&] { session.load("tests/data/games/worked-example.txt"); },
+             "Can't load a game while the game is running"},
+            {"setWorld", [&] { session.setWorld(nullptr); }, "Can't replace the world while the game is running"},
+            {"addListener", [&] { session.addListener(&late); }, "Can't add a listener while the game is running"},
+        };
+        for (const auto& change : changes) {
+            try {
+                change.change();
+                ADD_FAILURE() << change.name << " was allowed";
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), change.message) << change.name;
+            }
+        }
+        holding.release.set_value();
+        session.wait();
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_NO_THROW(session.addListener(&late));
+        EXPECT_NO_THROW(session.setWorld(neutralOnlyWorld(session)));
+    }
+}
+
+// A caller that tries again and again while a run ends on an error gets in
+// only once the worker has let go (under ThreadSanitizer, an earlier entry is
+// a data race on the listener list).
+TEST(GameSession, ACallerPollingWhileARunEndsGetsInOnlyAfterTheLastEvent)
+{
+    Board board(STANDOFF);
+    board.setProgram(0, [](krellix::RobotController*) { throw std::runtime_error("boom"); });
+    GameSession session(0);
+    Recorder recorder;
+    session.addListener(&recorder);
+    session.setWorld(worldOf(board));
+    testing::internal::CaptureStderr();
+    session.start();
+    Recorder late;
+    const auto giveUp = std::chrono::steady_clock::now() + PATIENCE;
+    for (bool added = false; !added;) {
+        try {
+            session.addListener(&late);
+            added = true;
+        } catch (const std::runtime_error&) {
+            ASSERT_LT(std::chrono::steady_clock::now(), giveUp);
+        }
+    }
+    // Taken at once: the worker had sent everything before the listener got in.
+    const Events seen = recorder.events();
+    session.wait();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(seen, recorder.events());
+    EXPECT_EQ(seen.back(), "finished");
+    EXPECT_TRUE(late.events().empty());
+}
+
+// Ended is not running: once a run has ended by itself, a new game may be
+// loaded and listened to, and start plays it.
+TEST(GameSession, AGameThatEndedByItselfMakesRoomForTheNext)
+{
+    Board board(R"(
+        . 0 .
+    )");
+    GameSession session(0);
+    Recorder recorder;
+    session.addListener(&recorder);
+    session.setWorld(worldOf(board));
+    session.start();
+    session.wait();
+    ASSERT_EQ(recorder.events(), run({0, 1}));
+    ASSERT_TRUE(session.isFinished());
+
+    Recorder late;
+    EXPECT_NO_THROW(session.addListener(&late));
+    std::ostringstream log;
+    session.setLog(&log);
+    ASSERT_NO_THROW(session.load("tests/data/games/worked-example.txt"));
+    EXPECT_FALSE(session.isRunning());
+    session.start();
+    ASSERT_TRUE(late.waitForEvents(3));
+    session.stop();
+    EXPECT_EQ(late.events().front(), "started");
+    EXPECT_EQ(late.events().back(), "finished");
+    EXPECT_EQ(recorder.events().size(), late.events().size() + 4);
+}
+
+// A program's error ends the run on a whole turn: the robots it built stand
+// whole, moves are carried out and flags cleared, and the bases count their
+// cooldown, so that the game continued later does not build again at once.
+TEST(GameSession, ARunEndedByAProgramErrorEndsOnAWholeTurnAndGoesOnFromIt)
+{
+    Board board("0 . . . . . . . . . 1");
+    board.team(0)->setProgramName("./libevil.so");
+    int calls = 0;
+    board.setProgram(0, [&calls](krellix::RobotController* controller) {
+        controller->moveAt(krellix::DIR_E);
+        if (++calls == 1)
+            controller->moveAt(99);
+    });
+    GameSession session(0);
+    krellix::test::SnapshotLog log;
+    session.addListener(&log);
+    session.setWorld(worldOf(board));
+    testing::internal::CaptureStderr();
+    session.start();
+    session.wait();
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(session.getRunError(),
+              "Team upper (./libevil.so) stopped the game in turn 0: direction out of range: 99");
+    EXPECT_EQ(session.getTurnsPlayed(), 1);
+    ASSERT_EQ(log.frames.size(), 2u);
+    EXPECT_EQ(log.frames[0].getIteration(), 0);
+    ASSERT_EQ(log.frames[1].getIteration(), 1);
+    // Built next to its base, then moved east in the broken turn.
+    ASSERT_EQ(log.frames[1].getRobots().size(), 2u);
+    const krellix::RobotState& built = log.frames[1].getRobots()[0];
+    EXPECT_EQ(built.getCoord(), Board::at(0, 2));
+    EXPECT_FALSE(built.isMoving());
+    for (const krellix::BaseState& base : log.frames[1].getBases())
+        EXPECT_EQ(base.getCooldown(), base.getMaxCooldown()) << "base " << base.getId();
+
+    // Continued: the bases wait out their cooldown before they build again.
+    const krellix::GameResult result = session.playToEnd(3);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.turns, 3);
+    EXPECT_EQ(board.getWorld().getRobots().size(), 2u);
+    EXPECT_EQ(board.getWorld().getRobots()[0]->getCoord(), Board::at(0, 5));
 }
 
 TEST(GameSession, StopFromAListenerOnlyAsksAndTheRunEndsAtTheTurnBoundary)

@@ -26,8 +26,9 @@ Coord rc(int row, int column)
 }
 
 // A world on a rectangular map drawn as text, one line per row, odd rows
-// indented by half a cell: '.' empty, 'a'/'b' robots of teams 0/1, 'A'/'B'
-// bases of teams 0/1, 'N' a neutral base. Objects are created in map order.
+// indented by half a cell: '.' empty, 'a'/'b' robots of teams 0/1, 'x' a
+// robot without a team, 'A'/'B' bases of teams 0/1, 'N' a neutral base.
+// Objects are created in map order.
 std::unique_ptr<GameWorld> worldFromBoard(const std::vector<std::string>& board, int teamCount = 2)
 {
     auto world = std::make_unique<GameWorld>();
@@ -48,12 +49,26 @@ std::unique_ptr<GameWorld> worldFromBoard(const std::vector<std::string>& board,
         for (int i = 0; i < width; ++i) {
             const Coord coord = rc(row, i - row / 2);
             switch (rows[static_cast<std::size_t>(row)].at(static_cast<std::size_t>(i))) {
-            case 'a': world->addRobot(world->getTeams()[0], coord); break;
-            case 'b': world->addRobot(world->getTeams()[1], coord); break;
-            case 'A': world->addBase(world->getTeams()[0], coord); break;
-            case 'B': world->addBase(world->getTeams()[1], coord); break;
-            case 'N': world->addBase(nullptr, coord); break;
-            default: break;
+            case 'a':
+                world->addRobot(world->getTeams()[0], coord);
+                break;
+            case 'b':
+                world->addRobot(world->getTeams()[1], coord);
+                break;
+            case 'x':
+                world->addRobot(world->getTeams()[0], coord)->setTeam(nullptr);
+                break;
+            case 'A':
+                world->addBase(world->getTeams()[0], coord);
+                break;
+            case 'B':
+                world->addBase(world->getTeams()[1], coord);
+                break;
+            case 'N':
+                world->addBase(nullptr, coord);
+                break;
+            default:
+                break;
             }
         }
     }
@@ -263,6 +278,8 @@ TEST(GameWorld, WinnerIsTheOnlyTeamWithRobots)
         {"both have robots", {"a b . .", " . . . ."}, 2, -1},
         {"nobody has robots", {"A B N .", " . . . ."}, 2, -1},
         {"a third team without anything", {"b b . .", " . . . ."}, 3, 1},
+        {"a robot without a team plays for nobody", {"x a x .", " . . . ."}, 2, 0},
+        {"only robots without a team", {"x x B .", " . . . ."}, 2, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +293,7 @@ TEST(GameWorld, WinnerIsTheOnlyTeamWithRobots)
         }
     }
 
-    auto world = worldFromBoard({"a a b .", " a . . ."});
+    auto world = worldFromBoard({"a a b x", " a . . ."});
     EXPECT_EQ(world->countRobots(0), 3);
     EXPECT_EQ(world->countRobots(1), 1);
     EXPECT_EQ(world->countRobots(7), 0);

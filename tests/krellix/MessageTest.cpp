@@ -1,48 +1,34 @@
 #include "krellix/ScriptMessage.h"
 
+#include "support/Messages.h"
+
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <vector>
 
 using krellix::Message;
 using krellix::ScriptMessage;
+using krellix::test::messageWith;
+using krellix::test::valuesOf;
 
 namespace {
 
-ScriptMessage filled(std::initializer_list<int> values)
-{
-    ScriptMessage message(static_cast<int>(values.size()));
-    int index = 0;
-    for (int value : values)
-        message.write(index++, value);
-    return message;
-}
-
-std::vector<int> contents(const Message& message)
-{
-    std::vector<int> result;
-    for (int i = 0; i < message.getSize(); ++i)
-        result.push_back(message.read(i));
-    return result;
-}
-
 TEST(ScriptMessage, StartsZeroFilledWithItsSize)
 {
-    EXPECT_EQ(contents(ScriptMessage(4)), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(valuesOf(ScriptMessage(4)), (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(ScriptMessage().getSize(), 0);
     EXPECT_EQ(ScriptMessage(-3).getSize(), 0);
 }
 
 TEST(ScriptMessage, IndicesOutsideTheBufferAreIgnored)
 {
-    ScriptMessage message = filled({1, 2, 3});
+    ScriptMessage message = messageWith({1, 2, 3});
     for (int index : {-1, 3, 1000, -1000}) {
         SCOPED_TRACE(index);
         message.write(index, 5);
         EXPECT_EQ(message.read(index), 0);
     }
-    EXPECT_EQ(contents(message), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(valuesOf(message), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(message.getSize(), 3);
 
     ScriptMessage empty;
@@ -56,9 +42,9 @@ TEST(ScriptMessage, WriteReadAndClear)
     ScriptMessage message(3);
     message.write(0, -7);
     message.write(2, 2147483647);
-    EXPECT_EQ(contents(message), (std::vector<int>{-7, 0, 2147483647}));
+    EXPECT_EQ(valuesOf(message), (std::vector<int>{-7, 0, 2147483647}));
     message.clear();
-    EXPECT_EQ(contents(message), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(valuesOf(message), (std::vector<int>{0, 0, 0}));
 }
 
 TEST(ScriptMessage, CopyKeepsItsOwnSize)
@@ -85,16 +71,16 @@ TEST(ScriptMessage, CopyKeepsItsOwnSize)
             source.write(static_cast<int>(i), c.source[i]);
 
         target.copy(source);
-        EXPECT_EQ(contents(target), c.expected);
-        EXPECT_EQ(contents(source), c.source);
+        EXPECT_EQ(valuesOf(target), c.expected);
+        EXPECT_EQ(valuesOf(source), c.source);
     }
 }
 
 TEST(ScriptMessage, CopyOntoItselfClearsIt)
 {
-    ScriptMessage message = filled({4, 5, 6});
+    ScriptMessage message = messageWith({4, 5, 6});
     message.copy(message);
-    EXPECT_EQ(contents(message), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(valuesOf(message), (std::vector<int>{0, 0, 0}));
 }
 
 } // namespace

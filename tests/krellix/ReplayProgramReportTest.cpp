@@ -97,6 +97,37 @@ TEST(ReplayProgramReport, VersionOneReplayOpensWithNothingReported)
     }
 }
 
+// The frames in tests/data/replays/version2.krx, written by the version 2
+// writer: those of version 1 with what the programs reported.
+std::vector<GameState> versionTwoFrames()
+{
+    std::vector<GameState> frames = versionOneFrames();
+    frames[0].robots[0].debugText = "east";
+    frames[0].robots[0].workUsed = 12;
+    frames[1].robots[0].debugText = "east";
+    frames[1].robots[0].workUsed = 30;
+    frames[1].robots[0].budgetExceeded = true;
+    frames[1].robots[2].debugText = "grün";
+    frames[1].robots[2].workUsed = 7;
+    frames[2].robots[0].workUsed = 5;
+    frames[2].robots[1].debugText = "grün";
+    frames[2].robots[1].workUsed = 7;
+    return frames;
+}
+
+TEST(ReplayProgramReport, VersionTwoReplayOpensWithItsReports)
+{
+    ReplayReader reader("tests/data/replays/version2.krx");
+    EXPECT_EQ(reader.getFormatVersion(), 2u);
+    EXPECT_EQ(reader.getMetadata().teams.size(), 2u);
+    EXPECT_EQ(reader.getMetadata().seed, 4242u);
+    EXPECT_EQ(reader.getInitState().cells.size(), 8u);
+    const std::vector<GameState> expected = versionTwoFrames();
+    ASSERT_EQ(reader.getFrameCount(), 3);
+    for (int i = 2; i >= 0; --i)
+        EXPECT_EQ(reader.readFrame(i), expected[static_cast<std::size_t>(i)]) << "frame " << i;
+}
+
 class ReportFile : public ::testing::Test {
 protected:
     void TearDown() override { std::remove(path.c_str()); }
@@ -137,7 +168,7 @@ TEST_F(ReportFile, ReportsRoundTripThroughKeyAndDeltaFrames)
     }
 
     ReplayReader reader(path);
-    EXPECT_EQ(reader.getFormatVersion(), 2u);
+    EXPECT_EQ(reader.getFormatVersion(), ReplayCodec::FORMAT_VERSION);
     ASSERT_EQ(reader.getFrameCount(), 40);
     for (int i = 0; i < 40; ++i)
         ASSERT_EQ(reader.readFrame(i), frames[static_cast<std::size_t>(i)]) << "frame " << i;

@@ -67,6 +67,7 @@ TEST_F(Recording, PlayedGameReadsBackSnapshotBySnapshotWithItsMetadata)
     ASSERT_EQ(seen.starts.size(), 1u);
     EXPECT_EQ(reader.getInitState(), seen.starts.front());
     EXPECT_FALSE(reader.isTruncated());
+    EXPECT_FALSE(reader.isInterrupted());
     ASSERT_EQ(reader.getFrameCount(), static_cast<int>(seen.frames.size()));
     EXPECT_EQ(recorder.getFrameCount(), reader.getFrameCount());
     // Every turn, and the closing snapshot after the last one.
@@ -88,6 +89,7 @@ TEST_F(Recording, OnlyTheFirstRunIsRecorded)
     session.playToEnd(4);
     session.playToEnd(6);
     ReplayReader reader(path);
+    EXPECT_FALSE(reader.isInterrupted());
     ASSERT_EQ(reader.getFrameCount(), 5);
     EXPECT_EQ(reader.readFrame(4).getIteration(), 4);
 }

@@ -2,6 +2,8 @@
 #include "krellix/ReplayReader.h"
 #include "krellix/ReplayWriter.h"
 
+#include "support/ReplayExamples.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,82 +13,11 @@
 #include <string>
 
 using namespace krellix;
+using krellix::test::makeFrames;
+using krellix::test::makeInitState;
+using krellix::test::makeMetadata;
 
 namespace {
-
-// A battle-like sequence of frames: robots appear, move, shoot and die; bases change hands.
-std::vector<GameState> makeFrames(int count)
-{
-    std::mt19937 random(7);
-    std::vector<GameState> frames;
-    GameState state;
-    for (int b = 0; b < 6; ++b) {
-        BaseState base;
-        base.id = b;
-        base.teamId = b % 3 == 2 ? -1 : b % 3;
-        base.hitpoints = base.maxHitpoints = 10;
-        base.maxCooldown = 5;
-        base.coord = Coord(b * 7, b * 3);
-        state.bases.push_back(base);
-    }
-    int nextRobotId = 0;
-    for (int i = 0; i < count; ++i) {
-        state.iteration = i;
-        for (RobotState& robot : state.robots) {
-            robot.coord = robot.moving ? robot.moveCoord : robot.coord;
-            robot.moving = random() % 2;
-            robot.moveCoord = robot.coord.atDirection(1 + static_cast<int>(random() % 6));
-            robot.shooting = random() % 4 == 0;
-            robot.shootCoord = robot.coord.plus(Coord(2, -1));
-            robot.transmitting = random() % 3 == 0;
-            robot.damage = static_cast<int>(random() % 3);
-            robot.cooldown = robot.shooting ? 5 : std::max(0, robot.cooldown - 1);
-        }
-        state.robots.erase(std::remove_if(state.robots.begin(), state.robots.end(),
-                                          [&random](const RobotState&) { return random() % 20 == 0; }),
-                           state.robots.end());
-        for (int n = 0; n < 3; ++n) {
-            RobotState robot;
-            robot.id = nextRobotId++;
-            robot.teamId = robot.id % 3;
-            robot.hitpoints = robot.maxHitpoints = 5;
-            robot.maxCooldown = 5;
-            robot.coord = Coord(static_cast<int>(random() % 50) - 10, static_cast<int>(random() % 40));
-            robot.viewDistance = robot.shootDistance = 5;
-            robot.transmitDistance = 10;
-            state.robots.push_back(robot);
-        }
-        for (BaseState& base : state.bases) {
-            base.damage = static_cast<int>(random() % 4);
-            base.attackTeamId = base.damage ? static_cast<int>(random() % 3) : -1;
-            base.cooldown = static_cast<int>(random() % 6);
-        }
-        state.bases[1].teamId = i % 2;
-        frames.push_back(state);
-    }
-    return frames;
-}
-
-GameInitState makeInitState()
-{
-    GameInitState init;
-    for (int row = 0; row < 4; ++row)
-        for (int column = -(row / 2); column < 5 - row / 2; ++column)
-            init.cells.push_back(Coord(column, row));
-    init.teams = {{0, "Red"}, {1, "Blue"}, {2, "Grün"}};
-    return init;
-}
-
-ReplayMetadata makeMetadata()
-{
-    ReplayMetadata metadata;
-    metadata.gameFile = "examples/games/duel.txt";
-    metadata.teams = {{0, "Red", "bot"}, {1, "Blue", "smartbot"}, {2, "Grün", "robots/x.as"}};
-    metadata.seed = 4000000000u;
-    metadata.date = "2026-12-16T12:00:00Z";
-    metadata.krellixVersion = "2.0.3";
-    return metadata;
-}
 
 class ReplayFile : public ::testing::Test {
 protected:
@@ -97,12 +28,15 @@ protected:
     }
     void TearDown() override { std::remove(path.c_str()); }
 
-    void write(const std::vector<GameState>& frames)
+    // An unfinished recording, as a game still running or killed leaves it.
+    void write(const std::vector<GameState>& frames, bool finish = false)
     {
         ReplayWriter writer(path, makeMetadata());
         writer.writeInitState(makeInitState());
         for (const GameState& frame : frames)
             writer.writeFrame(frame);
+        if (finish)
+            writer.finish();
     }
 
     std::string contents() const
@@ -123,13 +57,14 @@ protected:
 TEST_F(ReplayFile, RoundTripGivesBackEverySnapshot)
 {
     const auto frames = makeFrames(100);
-    write(frames);
+    write(frames, true);
 
     ReplayReader reader(path);
     EXPECT_EQ(reader.getFormatVersion(), ReplayCodec::FORMAT_VERSION);
     EXPECT_EQ(reader.getMetadata(), makeMetadata());
     EXPECT_EQ(reader.getInitState(), makeInitState());
     EXPECT_FALSE(reader.isTruncated());
+    EXPECT_FALSE(reader.isInterrupted());
     ASSERT_EQ(reader.getFrameCount(), 100);
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(reader.readFrame(i), frames[static_cast<std::size_t>(i)]) << "frame " << i;
@@ -189,7 +124,7 @@ TEST_F(ReplayFile, FileCutBeforeTheFirstFrameIsRefused)
 TEST_F(ReplayFile, EveryDamagedByteIsRefusedOrReadBackCorrectly)
 {
     const auto frames = makeFrames(5);
-    write(frames);
+    write(frames, true);
     const std::string whole = contents();
     for (std::size_t position = 0; position < whole.size(); ++position) {
         std::string damaged = whole;
@@ -197,10 +132,11 @@ TEST_F(ReplayFile, EveryDamagedByteIsRefusedOrReadBackCorrectly)
         overwrite(damaged);
         try {
             ReplayReader reader(path);
+            // No damaged byte passes for a shorter recording.
+            ASSERT_FALSE(reader.isInterrupted()) << "byte " << position;
+            ASSERT_EQ(reader.getFrameCount(), 5) << "byte " << position;
             for (int i = 0; i < reader.getFrameCount(); ++i)
                 ASSERT_EQ(reader.readFrame(i), frames[static_cast<std::size_t>(i)]) << "byte " << position;
-            // Only a damaged length at the end can pass as a shorter file.
-            ASSERT_TRUE(reader.isTruncated() || reader.getFrameCount() == 5) << "byte " << position;
         } catch (const std::runtime_error& error) {
             const std::string message = error.what();
             EXPECT_NE(message.find(path), std::string::npos) << message;

@@ -251,6 +251,7 @@ TEST(Runner, ReplayRecordsTheWholeGameAsTheEngineWouldPlayIt)
     EXPECT_EQ(reader.getMetadata().teams,
               (std::vector<krellix::ReplayTeam>{{0, "Red", "bot"}, {1, "Blue", "smartbot"}}));
     EXPECT_FALSE(reader.isTruncated());
+    EXPECT_FALSE(reader.isInterrupted());
     const krellix::test::PlayedGame expected = krellix::test::playGame("examples/games/duel.txt", 5, 0);
     EXPECT_EQ(reader.getInitState(), expected.init);
     ASSERT_EQ(reader.getFrameCount(), static_cast<int>(expected.frames.size()));
@@ -278,6 +279,7 @@ TEST(Runner, ReplayOfAKilledRunOpensUpToItsLastCompleteFrame)
     ASSERT_EQ(outcome.exitCode, 128 + SIGKILL) << "the game ended before it was killed: " << outcome.out;
 
     krellix::ReplayReader reader(replay);
+    EXPECT_TRUE(reader.isInterrupted());
     const int frames = reader.getFrameCount();
     ASSERT_GE(frames, 10);
     const krellix::test::PlayedGame expected = krellix::test::playGame("examples/games/battle4.txt", 101, frames);

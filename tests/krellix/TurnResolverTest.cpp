@@ -100,10 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         MovementCase{"ChainPQR", "P Q . R", {{'P', DIR_E}, {'Q', DIR_E}, {'R', DIR_W}}, "P Q . R"},
         MovementCase{"QueueBehindAStayingRobot", "A B C D", {{'A', DIR_E}, {'B', DIR_E}, {'C', DIR_E}}, "A B C D"},
         MovementCase{"EnemiesCollideLikeFriends", "A . b", {{'A', DIR_E}, {'b', DIR_W}}, "A . b"},
-        MovementCase{"CancelledRobotBlocksNothingElse",
-                     "A . B C .",
-                     {{'A', DIR_E}, {'B', DIR_W}, {'C', DIR_E}},
-                     "A . B . C"}),
+        MovementCase{
+            "CancelledRobotBlocksNothingElse", "A . B C .", {{'A', DIR_E}, {'B', DIR_W}, {'C', DIR_E}}, "A . B . C"}),
     [](const ::testing::TestParamInfo<MovementCase>& info) { return std::string(info.param.name); });
 
 TEST(MovementTest, RobotMayEnterTheCellOfARobotDestroyedThisTurn)
@@ -389,48 +387,95 @@ TEST(PerceptionTest, RobotSeesFriendsFoesAndBasesInEnumerationOrder)
     }
 }
 
-TEST(ProgramErrorTest, LeavesThePlayAtOnce)
+// A program's error stops the programs after it, but the turn settles what
+// the programs before it decided, so that endTurn finishes it whole; the
+// error names the team, its program and the turn.
+// The order of the robot guide's picture: by column (getX) from west to east,
+// and along each column from its southern end north-westwards.
+//
+//          11  15  18
+//        7  10  14  17
+//      3   6   @  13  16
+//        2   5   9  12
+//          1   4   8
+TEST(PerceptionTest, RobotsInViewComeInTheRangeOrderOfTheGuide)
 {
-    Board board("A B C d");
+    const Coord centre(2, 2);
+    std::string drawing;
+    char letter = 'a';
+    for (int row = 0; row < 5; ++row) {
+        for (int k = 0; k < 7; ++k) {
+            const Coord cell = Board::at(row, k);
+            drawing += cell == centre ? 'A' : cell.distanceTo(centre) <= 2 ? letter++ : '.';
+            drawing += ' ';
+        }
+        drawing += '\n';
+    }
+    RobotConfig config;
+    config.setViewDistance(2);
+    Board board(drawing, config, config);
+    std::vector<Coord> seen;
+    board.setOrders({{'A', [&seen](RobotController* controller) {
+                          for (int i = 0; i < controller->getNumOfRobotsInView(); ++i)
+                              seen.push_back(controller->getRobotInView(i)->getCoord());
+                      }}});
+    TurnResolver(&board.getWorld()).playTurn();
+    // The offsets (column, row) of the cells numbered 1 to 18 in the picture.
+    const std::vector<Coord> numbered = {{-2, 2},  {-2, 1}, {-2, 0}, {-1, 2}, {-1, 1}, {-1, 0},
+                                         {-1, -1}, {0, 2},  {0, 1},  {0, -1}, {0, -2}, {1, 1},
+                                         {1, 0},   {1, -1}, {1, -2}, {2, 0},  {2, -1}, {2, -2}};
+    std::vector<Coord> expected;
+    for (const Coord& offset : numbered)
+        expected.push_back(centre.plus(offset));
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(ProgramErrorTest, StopsLaterProgramsAndSettlesTheTurn)
+{
+    Board board("A B C d .");
+    board.team(0)->setProgramName("./libevil.so");
     int turn = 0;
     bool cRan = false;
     const Coord dCell = board.robot('d')->getCoord();
     board.setOrders({{'A',
-                      [&turn, dCell](RobotController* controller) {
+                      [&turn, &board](RobotController* controller) {
                           controller->transmit();
-                          if (turn == 2) {
-                              controller->shootAt(dCell);
-                              controller->moveAt(DIR_E);
-                          }
+                          if (turn == 2)
+                              controller->shootAt(board.robot('d')->getCoord());
                       }},
                      {'B',
-                      [&turn](RobotController*) {
+                      [&turn](RobotController* controller) {
                           if (turn == 2)
-                              throw std::runtime_error("boom");
+                              controller->moveAt(99);
                       }},
-                     {'C', [&turn, &cRan](RobotController*) { cRan = turn == 2; }}});
+                     {'C', [&turn, &cRan](RobotController*) { cRan = turn == 2; }},
+                     {'d', [](RobotController* controller) { controller->moveAt(DIR_E); }}});
 
     TurnResolver resolver(&board.getWorld());
     turn = 1;
     resolver.playTurn();
     resolver.endTurn();
     ASSERT_EQ(board.robot('C')->getNumOfMessages(), 1);
+    const Coord dMovedTo = board.robot('d')->getCoord();
+    ASSERT_EQ(dMovedTo, dCell.atDirection(DIR_E));
 
     turn = 2;
-    EXPECT_THROW(
-        {
-            try {
-                resolver.playTurn();
-            } catch (const std::runtime_error& error) {
-                EXPECT_STREQ(error.what(), "boom");
-                throw;
-            }
-        },
-        std::runtime_error);
+    try {
+        resolver.playTurn();
+        ADD_FAILURE() << "the error was swallowed";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Team upper (./libevil.so) stopped the game in turn 1: direction out of range: 99");
+    }
     EXPECT_FALSE(cRan) << "later programs do not run";
-    EXPECT_EQ(board.robot('d')->getDamage(), 0) << "shots are not settled";
-    EXPECT_EQ(board.robot('C')->getNumOfMessages(), 1) << "messages are not delivered";
-    EXPECT_TRUE(board.robot('A')->isMoving()) << "moves are not settled";
+    EXPECT_FALSE(board.robot('d')->isMoving()) << "nor do the other team's";
+    EXPECT_EQ(board.robot('C')->getNumOfMessages(), 1) << "messages are delivered";
+    EXPECT_EQ(board.robot('d')->getDamage(), 1) << "shots are settled";
+    EXPECT_TRUE(resolver.isTurnSettled());
+    resolver.endTurn();
+    EXPECT_EQ(board.robot('B')->getHitpoints(), 5);
+    EXPECT_FALSE(board.robot('A')->isShooting()) << "the turn ends whole";
+    EXPECT_EQ(board.robot('A')->getCooldown(), board.robotConfig(0).getWeaponCooldown());
+    EXPECT_EQ(resolver.getTurn(), 2);
 }
 
 // Programs that record random intents of every kind, so that collisions,
@@ -489,8 +534,8 @@ struct Battlefield {
             text += " hears";
             for (int i = 0; i < robot->getNumOfMessages(); ++i)
                 text += " " + std::to_string(robot->getMessage(i)->read(0));
-            text += " moving " + std::to_string(robot->isMoving()) + " damage " + std::to_string(robot->getDamage()) +
-                    "\n";
+            text +=
+                " moving " + std::to_string(robot->isMoving()) + " damage " + std::to_string(robot->getDamage()) + "\n";
         }
         for (const GameBase* base : world.getBases())
             text += "base " + std::to_string(base->getId()) + " team " +

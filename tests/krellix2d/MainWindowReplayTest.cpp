@@ -142,6 +142,7 @@ TEST_F(MainWindowReplayTest, SavedBattleReopensWithTheSameFrames)
     EXPECT_FALSE(QFile::exists(path + ".part"));
 
     krellix::ReplayReader reader(path.toStdString());
+    EXPECT_FALSE(reader.isInterrupted());
     const krellix::ReplayMetadata& saved = reader.getMetadata();
     EXPECT_EQ(saved.gameFile, DUEL.toStdString());
     ASSERT_EQ(saved.teams.size(), 2u);
@@ -209,7 +210,7 @@ TEST_F(MainWindowReplayTest, DamagedReplaysShowTheErrorAndLeaveTheWindowUsable)
     // A frame that passes its checksum but does not decode: the frames
     // before it play, then the error is shown once.
     const std::string garbled = file("garbled.krx");
-    writeReplay(garbled, walk(5));
+    writeReplay(garbled, walk(5), 4242, false);
     appendChunk(garbled, krellix::ReplayCodec::CHUNK_DELTA_FRAME, std::vector<std::uint8_t>(64, 0xff));
     window->openFile(QString::fromStdString(garbled));
     ASSERT_TRUE(waitFor([&] { return boxes.getBoxes().size() == 2u; }));
@@ -219,12 +220,12 @@ TEST_F(MainWindowReplayTest, DamagedReplaysShowTheErrorAndLeaveTheWindowUsable)
     QTest::qWait(30);
     EXPECT_EQ(boxes.getBoxes().size(), 2u);
 
-    // A file that is no replay and no game description.
+    // A file that is no replay and no game description: its bytes are named, not shown.
     std::ofstream(file("foreign.krx")) << "PK\x03\x04 not a game";
     window->openFile(directory.filePath("foreign.krx"));
     ASSERT_EQ(boxes.getBoxes().size(), 3u);
-    EXPECT_TRUE(boxes.getBoxes()[2].text.startsWith("Invalid or unknown tag: "))
-        << boxes.getBoxes()[2].text.toStdString();
+    EXPECT_EQ(boxes.getBoxes()[2].text,
+              "Control character \\x03 in line 1 of game file " + directory.filePath("foreign.krx"));
 
     window->openFile(DUEL);
     emit window->getFpsSlider()->sliderMoved(100);
@@ -232,18 +233,28 @@ TEST_F(MainWindowReplayTest, DamagedReplaysShowTheErrorAndLeaveTheWindowUsable)
     EXPECT_EQ(boxes.getBoxes().size(), 3u);
 }
 
-TEST_F(MainWindowReplayTest, ACutReplayShowsItsCompleteFrames)
+TEST_F(MainWindowReplayTest, AnInterruptedReplayShowsItsCompleteFramesAndSaysWhereItEnds)
 {
     const std::string path = file("cut.krx");
-    writeReplay(path, walk(12));
+    writeReplay(path, walk(12), 4242, false);
     // Cut inside the last frame's chunk, as a killed game leaves it.
     std::filesystem::resize_file(path, std::filesystem::file_size(path) - 3);
     ModalBoxWatcher boxes;
     window->openFile(QString::fromStdString(path));
-    ASSERT_TRUE(waitFor([&] { return replayFullyRead(); }));
+    ASSERT_TRUE(waitFor([&] { return replayFullyRead() && boxes.getBoxes().size() == 1u; }));
     const std::vector<krellix::GameState> all = walk(12);
     EXPECT_EQ(recorded(*window->getPlayer()), std::vector<krellix::GameState>(all.begin(), all.end() - 1));
-    EXPECT_TRUE(boxes.getBoxes().empty());
+    EXPECT_EQ(boxes.getBoxes()[0].title, "Replay");
+    EXPECT_EQ(boxes.getBoxes()[0].icon, QMessageBox::Information);
+    EXPECT_EQ(boxes.getBoxes()[0].text, "Replay ends at turn 10: the recording was interrupted");
+
+    // A finished recording opens without a word.
+    writeReplay(file("whole.krx"), walk(12));
+    window->openFile(directory.filePath("whole.krx"));
+    ASSERT_TRUE(waitFor([&] { return replayFullyRead(); }));
+    QTest::qWait(30);
+    EXPECT_EQ(window->getPlayer()->getFrameCount(), 12);
+    EXPECT_EQ(boxes.getBoxes().size(), 1u);
 }
 
 TEST_F(MainWindowReplayTest, OpenWithSeedTwiceGivesTheSameFirstFrames)

@@ -31,12 +31,15 @@ std::vector<krellix::GameState> walk(int count)
     return frames;
 }
 
-void writeReplay(const std::string& path, const std::vector<krellix::GameState>& frames, std::uint32_t seed)
+void writeReplay(const std::string& path, const std::vector<krellix::GameState>& frames, std::uint32_t seed,
+                 bool finished)
 {
     krellix::ReplayWriter writer(path, replayMetadata(seed));
     writer.writeInitState(initState(7, 7, {"Red", "Blue"}));
     for (const krellix::GameState& frame : frames)
         writer.writeFrame(frame);
+    if (finished)
+        writer.finish();
 }
 
 } // namespace krellix2d::test

@@ -17,7 +17,9 @@ krellix::ReplayMetadata replayMetadata(std::uint32_t seed);
 // destroyed after frame 29; bases 0 (Red) and 1 (Blue) at the corners.
 std::vector<krellix::GameState> walk(int count);
 
-// A replay of the frames, with replayMetadata(seed).
-void writeReplay(const std::string& path, const std::vector<krellix::GameState>& frames, std::uint32_t seed = 4242);
+// A replay of the frames, with replayMetadata(seed); an unfinished one
+// lacks its end record, as the recording of an interrupted game does.
+void writeReplay(const std::string& path, const std::vector<krellix::GameState>& frames, std::uint32_t seed = 4242,
+                 bool finished = true);
 
 } // namespace krellix2d::test
