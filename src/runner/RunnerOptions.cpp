@@ -44,6 +44,7 @@ const std::vector<OptionSpec>& optionTable()
     static const std::vector<OptionSpec> table = {
         {"--help", false, [](RunnerOptions& o, const std::string&) { o.help = true; }},
         {"-h", false, [](RunnerOptions& o, const std::string&) { o.help = true; }},
+        {"--version", false, [](RunnerOptions& o, const std::string&) { o.version = true; }},
         {"--quiet", false, [](RunnerOptions& o, const std::string&) { o.quiet = true; }},
         {"--max-turns", true,
          [](RunnerOptions& o, const std::string& value) { o.maxTurns = parsePositive("--max-turns", value); }},
@@ -139,7 +140,7 @@ RunnerOptions parseRunnerArguments(const std::vector<std::string>& arguments)
         }
         spec->apply(options, value);
     }
-    if (options.help)
+    if (options.help || options.version)
         return options;
     if (options.league && options.merge)
         throw UsageError("--league plays a league and --merge combines results: give one of them");
@@ -230,6 +231,7 @@ std::string runnerUsage()
            "  --replay FILE  record the game in a replay file as it is played\n"
            "  --quiet        print only the result: no loading lines, no progress\n"
            "  -h, --help     show this text\n"
+           "  --version      show the version\n"
            "\n"
            "Tournament: --games N plays N games of every GAME_FILE, with the seeds S,\n"
            "S+1, ... (S from the clock when --seed is not given), and prints per\n"
