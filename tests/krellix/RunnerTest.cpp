@@ -2,6 +2,7 @@
 // a user would, and its output and exit status are read back.
 
 #include "krellix/ReplayReader.h"
+#include "krellix/Version.h"
 
 #include "support/Command.h"
 #include "support/SnapshotLog.h"
@@ -95,6 +96,14 @@ TEST(Runner, HelpExplainsTheCommandAndWherePathsAreResolved)
         << outcome.out;
     EXPECT_NE(outcome.out.find("current working directory"), std::string::npos);
     EXPECT_NE(outcome.out.find("draw (default 5000)"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+}
+
+TEST(Runner, VersionIsTheProjectsVersion)
+{
+    const Outcome outcome = runRunner("--version");
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out, std::string("krellix-run ") + krellix::KRELLIX_VERSION + "\n");
     EXPECT_EQ(outcome.err, "");
 }
 
