@@ -26,6 +26,8 @@ mkdir -p "$work/corpus" "$work/replay-corpus" "$work/examples/configs" "$work/te
 cp examples/configs/*.cfg "$work/examples/configs/"
 cp tests/data/games/*.cfg "$work/tests/data/games/"
 cp examples/games/*.txt tests/data/games/*.txt "$work/corpus/"
+# The sample games find their configurations next to them; the scratch copy keeps them in examples/configs.
+sed -i 's#\.\./configs/#examples/configs/#' "$work"/corpus/*.txt
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 "$build/make_replay_corpus" "$work/replay-corpus"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Krellix needs to build, test and run.
 # Idempotent, and silent when everything is already there.
+# Usage: scripts/install-deps.sh [--packaging]
+#   --packaging  also what building the Debian package and testing it in a
+#                fresh Debian root need (scripts/package.sh, tests/package/)
 set -euo pipefail
 
 packages=(
@@ -11,6 +14,9 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
 )
+if [ "${1:-}" = "--packaging" ]; then
+  packages+=(dpkg-dev help2man librsvg2-bin debootstrap)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

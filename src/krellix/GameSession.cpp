@@ -1,6 +1,7 @@
 #include "krellix/GameSession.h"
 
 #include "krellix/BuiltinScripts.h"
+#include "krellix/DescriptionPath.h"
 #include "krellix/GameListener.h"
 #include "krellix/GameWorld.h"
 #include "krellix/LocalScript.h"
@@ -124,10 +125,11 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(const std::string& path)
         in.open(path);
     if (!in.is_open())
         throw std::runtime_error("Failed to open game file " + path);
-    return loadWorld(in, path);
+    return loadWorld(in, path, descriptionFolderOf(path));
 }
 
-std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::string& name)
+std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::string& name,
+                                                  const std::string& descriptionFolder)
 {
     auto loading = std::make_shared<GameWorld>();
     auto robotConfig = std::make_shared<RobotConfig>();
@@ -141,7 +143,8 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
             continue;
         }
         if (word == "config") {
-            const std::string configPath = readOperand(words, word);
+            const std::string configWord = readOperand(words, word);
+            const std::string configPath = resolveDescriptionPath(configWord, descriptionFolder);
             if (!isReadableFile(configPath))
                 throw std::runtime_error("Failed to open file " + configPath);
             auto nextRobotConfig = std::make_shared<RobotConfig>(configPath);
@@ -149,7 +152,7 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
             robotConfig = std::move(nextRobotConfig);
             baseConfig = std::move(nextBaseConfig);
             loading->setNeutralBaseConfig(baseConfig);
-            logLine("Loading config " + configPath);
+            logLine("Loading config " + configWord);
         } else if (word == "team") {
             const std::string name = readOperand(words, word);
             const std::string program = readOperand(words, word + " " + name);
@@ -158,9 +161,11 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
                     throw std::runtime_error("Duplicate team name: " + name);
             Script* script = nullptr;
             if (programFilesAllowed) {
-                if (!scripts->contains(program) && isSpecialFile(program))
+                const std::string programPath =
+                    scripts->contains(program) ? program : resolveDescriptionPath(program, descriptionFolder);
+                if (!scripts->contains(programPath) && isSpecialFile(programPath))
                     throw std::runtime_error("Failed to add script " + program);
-                script = scripts->getOrLoad(program);
+                script = scripts->getOrLoad(programPath);
             } else {
                 script = scripts->find(program);
             }

@@ -46,7 +46,10 @@ public:
     // Builds a world from a game description without storing it.
     std::shared_ptr<GameWorld> loadWorld(const std::string& path);
     // The same from text already open; name stands for the file in messages.
-    std::shared_ptr<GameWorld> loadWorld(std::istream& in, const std::string& name);
+    // A relative path in the text that names nothing relative to the working
+    // directory is looked for in descriptionFolder next (none when empty).
+    std::shared_ptr<GameWorld> loadWorld(std::istream& in, const std::string& name,
+                                         const std::string& descriptionFolder = std::string());
     void setWorld(std::shared_ptr<GameWorld> value);
     const std::shared_ptr<GameWorld>& getWorld() const { return world; }
     ScriptRegistry& getScripts() { return *scripts; }

@@ -44,6 +44,7 @@ const std::vector<OptionSpec>& optionTable()
     static const std::vector<OptionSpec> table = {
         {"--help", false, [](RunnerOptions& o, const std::string&) { o.help = true; }},
         {"-h", false, [](RunnerOptions& o, const std::string&) { o.help = true; }},
+        {"--version", false, [](RunnerOptions& o, const std::string&) { o.version = true; }},
         {"--quiet", false, [](RunnerOptions& o, const std::string&) { o.quiet = true; }},
         {"--max-turns", true,
          [](RunnerOptions& o, const std::string& value) { o.maxTurns = parsePositive("--max-turns", value); }},
@@ -139,7 +140,7 @@ RunnerOptions parseRunnerArguments(const std::vector<std::string>& arguments)
         }
         spec->apply(options, value);
     }
-    if (options.help)
+    if (options.help || options.version)
         return options;
     if (options.league && options.merge)
         throw UsageError("--league plays a league and --merge combines results: give one of them");
@@ -230,6 +231,7 @@ std::string runnerUsage()
            "  --replay FILE  record the game in a replay file as it is played\n"
            "  --quiet        print only the result: no loading lines, no progress\n"
            "  -h, --help     show this text\n"
+           "  --version      show the version\n"
            "\n"
            "Tournament: --games N plays N games of every GAME_FILE, with the seeds S,\n"
            "S+1, ... (S from the clock when --seed is not given), and prints per\n"
@@ -270,9 +272,9 @@ std::string runnerUsage()
            "prints (or writes) exactly what one run of the whole league would have;\n"
            "a missing, repeated, interrupted or foreign shard is an error.\n"
            "\n"
-           "Paths in the game description (configuration files, robot scripts and\n"
-           "libraries) are used as written: relative paths are resolved against the\n"
-           "current working directory, not against the description's own directory.\n"
+           "A relative path in a game description (a configuration file, a robot\n"
+           "script or library) is looked up in the current working directory first,\n"
+           "then in the description's own folder, and nowhere else.\n"
            "\n"
            "Exit status: 0 when the game was played (won, or ended by --max-turns),\n"
            "1 when a game cannot be loaded or the replay file cannot be created, 2 for\n"

@@ -39,6 +39,7 @@ struct RunnerOptions {
     bool json = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 
     bool league = false;
     bool merge = false;

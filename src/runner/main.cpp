@@ -7,6 +7,7 @@
 #include "krellix/GameSession.h"
 #include "krellix/ReplayRecorder.h"
 #include "krellix/Tournament.h"
+#include "krellix/Version.h"
 #include "league/League.h"
 #include "league/LeagueDocument.h"
 #include "league/LeagueHtml.h"
@@ -277,6 +278,10 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         std::cout << runner::runnerUsage();
+        return EXIT_PLAYED;
+    }
+    if (options.version) {
+        std::cout << "krellix-run " << krellix::KRELLIX_VERSION << "\n";
         return EXIT_PLAYED;
     }
     if (options.league)

@@ -2,6 +2,7 @@
 // a user would, and its output and exit status are read back.
 
 #include "krellix/ReplayReader.h"
+#include "krellix/Version.h"
 
 #include "support/Command.h"
 #include "support/SnapshotLog.h"
@@ -98,6 +99,14 @@ TEST(Runner, HelpExplainsTheCommandAndWherePathsAreResolved)
     EXPECT_EQ(outcome.err, "");
 }
 
+TEST(Runner, VersionIsTheProjectsVersion)
+{
+    const Outcome outcome = runRunner("--version");
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out, std::string("krellix-run ") + krellix::KRELLIX_VERSION + "\n");
+    EXPECT_EQ(outcome.err, "");
+}
+
 TEST(Runner, BadCommandLinesAreRefusedWithTheirOwnExitStatus)
 {
     const struct {
@@ -156,11 +165,22 @@ TEST(Runner, DuelIsPlayedToItsEnd)
     const std::vector<std::string> out = lines(outcome.out);
     ASSERT_GE(out.size(), 6u) << outcome.out;
     EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 4),
-              (std::vector<std::string>{"Loading config examples/configs/standard.cfg", "Adding team Red (bot)",
+              (std::vector<std::string>{"Loading config ../configs/standard.cfg", "Adding team Red (bot)",
                                         "Adding team Blue (smartbot)", "Setting map 24x16"}));
     expectConsistentResult(outcome.out, 2, 5000);
     // Not a terminal: no progress line.
     EXPECT_EQ(outcome.err, "");
+}
+
+TEST(Runner, SampleGamesOpenFromAnyFolder)
+{
+    for (const char* game : {"duel.txt", "battle4.txt"}) {
+        const Outcome outcome =
+            runShell("cd '" + testing::TempDir() + "' && '" + RUNNER + "' --quiet --max-turns 20 '" +
+                     KRELLIX_SOURCE_DIR + "/examples/games/" + game + "'");
+        EXPECT_EQ(outcome.exitCode, 0) << game << ": " << outcome.err;
+        EXPECT_NE(outcome.out.find("after 20 turns"), std::string::npos) << game << ": " << outcome.out;
+    }
 }
 
 TEST(Runner, QuietBattleOfFourPrintsOnlyTheResult)
@@ -182,11 +202,14 @@ TEST(Runner, ScriptTeamAgainstNativeTeam)
     ASSERT_NE(at, std::string::npos);
     const std::string library = std::string(KRELLIX_BINARY_DIR) + "/examples/robots/libsniper.so";
     description.replace(at, builtLibrary.size(), library);
+    // The copy lies elsewhere: what the original finds next to it, the copy names in full.
+    const std::string examples = std::string(KRELLIX_SOURCE_DIR) + "/examples/";
+    description = std::regex_replace(description, std::regex("\\.\\./"), examples);
     const std::string path = writeTemporary("script-vs-native.txt", description);
 
     const Outcome outcome = runRunner(path + " --max-turns 3000");
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("Adding team Scripted (examples/robots/smartbot.as)\n"), std::string::npos)
+    EXPECT_NE(outcome.out.find("Adding team Scripted (" + examples + "robots/smartbot.as)\n"), std::string::npos)
         << outcome.out;
     EXPECT_NE(outcome.out.find("Adding team Native (" + library + ")\n"), std::string::npos) << outcome.out;
     expectConsistentResult(outcome.out, 2, 3000);

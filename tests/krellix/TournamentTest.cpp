@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -94,7 +95,8 @@ TEST(Tournament, DescriptionsGivenAsTextPlayLikeTheirFiles)
     fromFile.seed = 7;
     TournamentGame fromText = fromFile;
     fromText.gameFile = "duel in memory";
-    fromText.description = text.str();
+    // Held in memory, the description has no folder of its own to find its configuration in.
+    fromText.description = std::regex_replace(text.str(), std::regex("\\.\\./configs/"), "examples/configs/");
     TournamentGame withoutMap;
     withoutMap.gameFile = "no map in memory";
     withoutMap.description = "team A bot team B bot";
