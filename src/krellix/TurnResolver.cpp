@@ -5,12 +5,15 @@
 #include "krellix/ProgramWorkReport.h"
 #include "krellix/Script.h"
 #include "krellix/ScriptRobotController.h"
+#include "krellix/TeamBatchProgram.h"
 
 #include <map>
 
 namespace krellix {
 
 TurnResolver::TurnResolver(GameWorld* world) : world(world) {}
+
+TurnResolver::~TurnResolver() = default;
 
 void TurnResolver::playTurn()
 {
@@ -79,10 +82,30 @@ void TurnResolver::perceiveThroughMap()
     }
 }
 
+// Every program decides on the board as perception left it and changes only
+// its own robot, so the order in which the calls complete does not matter:
+// the calls of batch programs leave first, the programs of the engine run
+// meanwhile in robot order (they alone draw from the thread's generator), and
+// the batches' outcome is applied after. Robots of a team that forfeited stand idle.
 void TurnResolver::runPrograms()
 {
-    GameMap* map = world->getMap().get();
+    const std::vector<Team*>& teams = world->getTeams();
+    if (teamSlots.size() < teams.size())
+        teamSlots.resize(teams.size());
+    for (std::size_t index = 0; index < teams.size(); ++index) {
+        TeamSlot& slot = teamSlots[index];
+        const Team* team = teams[index];
+        if (slot.team != team) {
+            slot = TeamSlot();
+            slot.team = team;
+        }
+        slot.program = team->hasForfeited() ? nullptr : dynamic_cast<TeamBatchProgram*>(team->getScript());
+        slot.robots.clear();
+        slot.sent = false;
+    }
+
     const std::vector<GameRobot*>& robots = world->getRobots();
+    runsInEngine.assign(robots.size(), 0);
     for (std::size_t order = 0; order < robots.size(); ++order) {
         GameRobot* robot = robots[order];
         if (robot->isDead())
@@ -90,15 +113,71 @@ void TurnResolver::runPrograms()
         robot->clearIntents();
         robot->clearProgramReport();
         const Team* team = robot->getTeam();
-        Script* script = team ? team->getScript() : nullptr;
-        if (!script)
+        if (!team || team->hasForfeited() || !team->getScript())
             continue;
-        ScriptRobotController controller(robot, map, &viewArena, gridUsable ? &grid : nullptr,
-                                         gridUsable ? seenRobots.data() + seenStarts[order] : nullptr);
-        const ProgramCallScope call({team, robot->getId(), turn, world->getPlacementSeed()});
-        resetProgramWorkReport();
-        script->execute(&controller);
-        robot->setWorkReport(takeProgramWorkReport());
+        const auto id = static_cast<std::size_t>(team->getId());
+        if (id < teams.size() && teamSlots[id].team == team && teamSlots[id].program)
+            teamSlots[id].robots.push_back(robot);
+        else
+            runsInEngine[order] = 1;
+    }
+
+    sendBatches();
+    try {
+        GameMap* map = world->getMap().get();
+        for (std::size_t order = 0; order < robots.size(); ++order) {
+            if (!runsInEngine[order])
+                continue;
+            GameRobot* robot = robots[order];
+            const Team* team = robot->getTeam();
+            Script* script = team->getScript();
+            ScriptRobotController controller(robot, map, &viewArena, gridUsable ? &grid : nullptr,
+                                             gridUsable ? seenRobots.data() + seenStarts[order] : nullptr);
+            const ProgramCallScope call({team, robot->getId(), turn, world->getPlacementSeed()});
+            resetProgramWorkReport();
+            script->execute(&controller);
+            robot->setWorkReport(takeProgramWorkReport());
+        }
+    } catch (...) {
+        // The turn ends here; so do the batches whose answer nobody will read.
+        for (TeamSlot& slot : teamSlots)
+            if (slot.sent)
+                slot.batch.reset();
+        throw;
+    }
+    receiveBatches();
+}
+
+void TurnResolver::sendBatches()
+{
+    for (TeamSlot& slot : teamSlots) {
+        if (!slot.program || slot.robots.empty())
+            continue;
+        if (!slot.batch)
+            slot.batch = slot.program->startTeam(*slot.team, *world->getMap());
+        slot.batch->send(slot.robots, turn);
+        slot.sent = true;
+    }
+}
+
+void TurnResolver::receiveBatches()
+{
+    const std::vector<Team*>& teams = world->getTeams();
+    for (std::size_t index = 0; index < teams.size() && index < teamSlots.size(); ++index) {
+        TeamSlot& slot = teamSlots[index];
+        if (!slot.sent)
+            continue;
+        slot.sent = false;
+        const std::optional<std::string> failure = slot.batch->receive();
+        if (!failure)
+            continue;
+        slot.batch.reset();
+        slot.program = nullptr;
+        for (GameRobot* robot : slot.robots) {
+            robot->clearIntents();
+            robot->clearProgramReport();
+        }
+        world->recordForfeit(teams[index], turn, *failure);
     }
 }
 
@@ -190,9 +269,9 @@ void TurnResolver::findReceivers(Transmission& transmission, std::size_t& receiv
     const std::size_t room = grid.maxCellsWithin(sender->getTransmitDistance());
     if (receivers.size() < receiverCount + room)
         receivers.resize(std::max(receiverCount + room, 2 * receivers.size()));
-    const std::size_t found = grid.collectFriendsWithin(sender->getCoord(), sender->getTransmitDistance(),
-                                                        OccupancyGrid::teamCode(*sender),
-                                                        receivers.data() + receiverCount);
+    const std::size_t found =
+        grid.collectFriendsWithin(sender->getCoord(), sender->getTransmitDistance(), OccupancyGrid::teamCode(*sender),
+                                  receivers.data() + receiverCount);
     for (std::size_t r = receiverCount; r < receiverCount + found; ++r)
         ++messageCounts[receivers[r]];
     transmission.firstReceiver = receiverCount;

@@ -3,6 +3,7 @@
 #include "krellix/OccupancyGrid.h"
 #include "krellix/ScriptRobotController.h"
 #include "krellix/ScriptViewArena.h"
+#include "krellix/TeamBatch.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,8 @@ class GameBase;
 class GameCell;
 class GameRobot;
 class GameWorld;
+class Team;
+class TeamBatchProgram;
 
 // Plays the turns of one world: playTurn builds robots, lets every robot see,
 // runs the programs and settles shots, messages and moves; endTurn, called
@@ -23,11 +26,15 @@ class GameWorld;
 class TurnResolver {
 public:
     explicit TurnResolver(GameWorld* world);
+    // Ends the programs started for teams (their batches).
+    ~TurnResolver();
     TurnResolver(const TurnResolver&) = delete;
     TurnResolver& operator=(const TurnResolver&) = delete;
 
     // An error thrown by a robot program leaves at once: later programs and
-    // the settling of shots, messages and moves do not run.
+    // the settling of shots, messages and moves do not run. A team whose
+    // batch program fails forfeits instead (GameWorld::recordForfeit) and the
+    // turn goes on.
     void playTurn();
     void endTurn();
 
@@ -39,6 +46,8 @@ private:
     void constructRobots();
     void perceive();
     void runPrograms();
+    void sendBatches();
+    void receiveBatches();
     void resolveShots();
     void deliverMessages();
     void resolveMoves();
@@ -58,6 +67,17 @@ private:
     GameWorld* world;
     std::int32_t turn = 0;
 
+    // Per team id: a program that plays the team's robots together, started
+    // on the team's first turn and kept for the resolver's life.
+    struct TeamSlot {
+        const Team* team = nullptr;
+        TeamBatchProgram* program = nullptr;
+        std::unique_ptr<TeamBatch> batch;
+        std::vector<GameRobot*> robots;
+        bool sent = false;
+    };
+    std::vector<TeamSlot> teamSlots;
+
     // Scratch space reused from turn to turn; it carries nothing over.
     OccupancyGrid grid;
     bool gridUsable = false;
@@ -66,6 +86,8 @@ private:
     std::vector<SeenRobot> seenRobots;
     std::vector<std::size_t> seenStarts;
     std::vector<GameCell*> cellsInRange;
+    // Per robot, in robot order: whether its program runs here this turn.
+    std::vector<char> runsInEngine;
     std::vector<GameBase*> contestedBases;
     std::vector<GameRobot*> doomedRobots;
     std::vector<Transmission> transmissions;
