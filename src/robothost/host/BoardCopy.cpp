@@ -1,0 +1,285 @@
+#include "robothost/host/BoardCopy.h"
+
+#include "krellix/BaseConfig.h"
+#include "krellix/GameBase.h"
+#include "krellix/GameCell.h"
+#include "krellix/GameRobot.h"
+#include "krellix/RobotConfig.h"
+#include "krellix/ScriptRobotController.h"
+#include "krellix/Team.h"
+
+#include <algorithm>
+
+namespace robothost {
+
+using krellix::Coord;
+using krellix::GameBase;
+using krellix::GameRobot;
+
+namespace {
+// More than any game description may ask for; a request beyond is not the engine's.
+constexpr std::uint64_t MAX_CELLS = 16u * 1024u * 1024u;
+constexpr std::int32_t MAX_BUFFER = 16 * 1024 * 1024;
+constexpr std::size_t CONFIG_VALUES = 7;
+
+Coord readCoord(WireReader& in)
+{
+    const std::int32_t column = in.i32();
+    const std::int32_t row = in.i32();
+    return Coord(column, row);
+}
+} // namespace
+
+BoardCopy::BoardCopy()
+    : map(std::make_unique<krellix::GameMap>()), messageStore(std::make_shared<std::vector<std::int32_t>>())
+{
+}
+
+BoardCopy::~BoardCopy() = default;
+
+void BoardCopy::setMap(WireReader& in)
+{
+    auto fresh = std::make_unique<krellix::GameMap>();
+    const std::uint32_t runs = in.count(12);
+    std::uint64_t cells = 0;
+    for (std::uint32_t run = 0; run < runs; ++run) {
+        const std::int32_t row = in.i32();
+        const std::int32_t firstColumn = in.i32();
+        const std::uint32_t count = in.u32();
+        cells += count;
+        if (cells > MAX_CELLS || static_cast<std::int64_t>(firstColumn) + count > INT32_MAX)
+            throw WireError("map too large");
+        for (std::uint32_t k = 0; k < count; ++k)
+            fresh->addCell(Coord(firstColumn + static_cast<std::int32_t>(k), row));
+    }
+    in.expectEnd();
+    occupiedCells.clear();
+    robots.clear();
+    bases.clear();
+    map = std::move(fresh);
+    // Builds the map's index now rather than during the first turn.
+    map->getCell(Coord());
+}
+
+krellix::Team* BoardCopy::teamOf(std::int32_t id)
+{
+    if (id < 0)
+        return nullptr;
+    std::unique_ptr<krellix::Team>& team = teams[id];
+    if (!team)
+        team = std::make_unique<krellix::Team>(id, std::string(), nullptr);
+    return team.get();
+}
+
+const std::shared_ptr<krellix::RobotConfig>& BoardCopy::robotConfig(const std::array<std::int32_t, 7>& values)
+{
+    std::shared_ptr<krellix::RobotConfig>& config = robotConfigs[values];
+    if (!config) {
+        config = std::make_shared<krellix::RobotConfig>();
+        config->setHitpoints(values[0]);
+        config->setWeaponCooldown(values[1]);
+        config->setViewDistance(values[2]);
+        config->setShootDistance(values[3]);
+        config->setTransmitDistance(values[4]);
+        config->setMemorySize(values[5]);
+        config->setMessageSize(values[6]);
+    }
+    return config;
+}
+
+const std::shared_ptr<krellix::BaseConfig>& BoardCopy::baseConfig(std::int32_t hitpoints, std::int32_t cooldown)
+{
+    std::shared_ptr<krellix::BaseConfig>& config = baseConfigs[{hitpoints, cooldown}];
+    if (!config) {
+        config = std::make_shared<krellix::BaseConfig>();
+        config->setHitpoints(hitpoints);
+        config->setConstructionCooldown(cooldown);
+    }
+    return config;
+}
+
+void BoardCopy::place(krellix::GameObject* object, const Coord& coord)
+{
+    object->setCoord(coord);
+    if (krellix::GameCell* cell = map->getCell(coord)) {
+        cell->setObject(object);
+        occupiedCells.push_back(cell);
+    }
+}
+
+GameRobot* BoardCopy::readRobot(WireReader& in, const std::vector<std::array<std::int32_t, 7>>& configs)
+{
+    const std::int32_t id = in.i32();
+    const std::int32_t teamId = in.i32();
+    const Coord coord = readCoord(in);
+    const std::int32_t hitpoints = in.i32();
+    const std::int32_t cooldown = in.i32();
+    const std::array<std::int32_t, 7>& config = configs[in.index(configs.size())];
+
+    RobotCopy& copy = robots[id];
+    if (!copy.robot || copy.config != config) {
+        auto fresh = std::make_unique<GameRobot>(id, robotConfig(config));
+        if (copy.robot) {
+            // A robot whose strength changed keeps what it had in mind.
+            const auto carry = [](const krellix::ScriptMessage& from, krellix::ScriptMessage& to) {
+                for (int i = 0; i < std::min(from.getSize(), to.getSize()); ++i)
+                    to.write(i, from.read(i));
+            };
+            carry(copy.robot->getMemoryBuffer(), fresh->getMemoryBuffer());
+            carry(copy.robot->getOwnMessageBuffer(), fresh->getOwnMessageBuffer());
+        }
+        copy.robot = std::move(fresh);
+        copy.config = config;
+    }
+    copy.stamp = stamp;
+    GameRobot* robot = copy.robot.get();
+    robot->setTeam(teamOf(teamId));
+    robot->setCounters(hitpoints, cooldown);
+    place(robot, coord);
+    return robot;
+}
+
+GameBase* BoardCopy::readBase(WireReader& in)
+{
+    const std::int32_t id = in.i32();
+    const std::int32_t teamId = in.i32();
+    const Coord coord = readCoord(in);
+    const std::int32_t hitpoints = in.i32();
+    const std::int32_t cooldown = in.i32();
+    const std::int32_t maxHitpoints = in.i32();
+    const std::int32_t maxCooldown = in.i32();
+
+    BaseCopy& copy = bases[id];
+    const std::shared_ptr<krellix::BaseConfig>& config = baseConfig(maxHitpoints, maxCooldown);
+    if (!copy.base)
+        copy.base = std::make_unique<GameBase>(id, config);
+    else if (copy.base->getConfig() != config)
+        copy.base->setConfig(config);
+    copy.stamp = stamp;
+    GameBase* base = copy.base.get();
+    base->setTeam(teamOf(teamId));
+    base->setCounters(hitpoints, cooldown);
+    place(base, coord);
+    return base;
+}
+
+void BoardCopy::sweep()
+{
+    for (auto it = robots.begin(); it != robots.end();)
+        it = it->second.stamp == stamp ? std::next(it) : robots.erase(it);
+    for (auto it = bases.begin(); it != bases.end();)
+        it = it->second.stamp == stamp ? std::next(it) : bases.erase(it);
+}
+
+void BoardCopy::playTurn(WireReader& in, WireWriter& out, EntryFunction entry)
+{
+    ++stamp;
+    failedRobot = -1;
+    for (krellix::GameCell* cell : occupiedCells)
+        cell->clearObject();
+    occupiedCells.clear();
+
+    in.i32();
+    std::vector<std::array<std::int32_t, 7>> configs(in.count(CONFIG_VALUES * 4));
+    for (auto& config : configs) {
+        in.ints(config.data(), CONFIG_VALUES);
+        if (config[5] < 0 || config[5] > MAX_BUFFER || config[6] < 0 || config[6] > MAX_BUFFER)
+            throw WireError("buffer size out of range");
+    }
+    robotTable.resize(in.count(28));
+    for (GameRobot*& robot : robotTable)
+        robot = readRobot(in, configs);
+    baseTable.resize(in.count(32));
+    for (GameBase*& base : baseTable)
+        base = readBase(in);
+
+    if (messageStore.use_count() > 1)
+        messageStore = std::make_shared<std::vector<std::int32_t>>();
+    messageStore->clear();
+    messageOffsets.resize(in.count(4));
+    for (std::size_t& offset : messageOffsets) {
+        const std::uint32_t size = in.count(4);
+        offset = messageStore->size();
+        messageStore->push_back(static_cast<std::int32_t>(size));
+        messageStore->resize(offset + 1 + size);
+        in.ints(messageStore->data() + offset + 1, size);
+    }
+
+    const std::uint32_t calls = in.count(24);
+    std::vector<GameRobot*> called;
+    called.reserve(calls);
+    for (std::uint32_t call = 0; call < calls; ++call) {
+        GameRobot* robot = robotTable[in.index(robotTable.size())];
+        const Coord move = readCoord(in);
+        const Coord shoot = readCoord(in);
+        const std::uint32_t flags = in.u32();
+        if (flags & ~REQUEST_BUFFERS)
+            throw WireError("unknown request flags");
+        krellix::ScriptMessage& memory = robot->getMemoryBuffer();
+        krellix::ScriptMessage& message = robot->getOwnMessageBuffer();
+        if (flags & REQUEST_BUFFERS) {
+            valuesBefore.resize(static_cast<std::size_t>(memory.getSize()));
+            in.ints(valuesBefore.data(), valuesBefore.size());
+            memory.assign(valuesBefore.data());
+            valuesBefore.resize(static_cast<std::size_t>(message.getSize()));
+            in.ints(valuesBefore.data(), valuesBefore.size());
+            message.assign(valuesBefore.data());
+        }
+        robot->setMoveCoord(move);
+        robot->setShootCoord(shoot);
+        robot->clearIntents();
+        robot->clearProgramReport();
+        robot->clearView();
+        for (std::uint32_t k = in.count(4); k > 0; --k)
+            robot->addRobotInView(robotTable[in.index(robotTable.size())]);
+        for (std::uint32_t k = in.count(4); k > 0; --k)
+            robot->addBaseInView(baseTable[in.index(baseTable.size())]);
+        inbox.resize(in.count(4));
+        for (const std::int32_t*& record : inbox)
+            record = messageStore->data() + messageOffsets[in.index(messageOffsets.size())];
+        robot->clearMessages();
+        robot->receiveMessages(messageStore, inbox.data(), inbox.size());
+
+        // The buffers as they were, to tell the engine only what changed.
+        const auto memorySize = static_cast<std::size_t>(memory.getSize());
+        const auto messageSize = static_cast<std::size_t>(message.getSize());
+        valuesBefore.assign(memory.data(), memory.data() + memorySize);
+        valuesBefore.insert(valuesBefore.end(), message.data(), message.data() + messageSize);
+
+        failedRobot = robot->getId();
+        {
+            krellix::ScriptRobotController controller(robot, map.get(), &arena);
+            entry(&controller);
+        }
+        failedRobot = -1;
+
+        const bool memoryChanged = !std::equal(memory.data(), memory.data() + memorySize, valuesBefore.data());
+        const bool messageChanged =
+            !std::equal(message.data(), message.data() + messageSize, valuesBefore.data() + memorySize);
+        if (call == 0)
+            out.begin(Message::TurnDone);
+        out.u32((robot->isMoving() ? RESULT_MOVING : 0) | (robot->isShooting() ? RESULT_SHOOTING : 0) |
+                (robot->isTransmitting() ? RESULT_TRANSMITTING : 0) | (memoryChanged ? RESULT_MEMORY : 0) |
+                (messageChanged ? RESULT_MESSAGE : 0));
+        out.i32(robot->getMoveCoord().getCol());
+        out.i32(robot->getMoveCoord().getRow());
+        out.i32(robot->getShootCoord().getCol());
+        out.i32(robot->getShootCoord().getRow());
+        if (memoryChanged)
+            out.ints(memory.data(), memorySize);
+        if (messageChanged)
+            out.ints(message.data(), messageSize);
+        out.text(robot->getDebugText());
+        called.push_back(robot);
+    }
+    in.expectEnd();
+    if (calls == 0)
+        out.begin(Message::TurnDone);
+    out.finish();
+    // Inboxes let go of this turn's messages, so that the store is reused.
+    for (GameRobot* robot : called)
+        robot->clearMessages();
+    sweep();
+}
+
+} // namespace robothost
