@@ -30,6 +30,7 @@ bool TournamentGame::operator==(const TournamentGame& other) const
            result.winnerId == other.result.winnerId && result.winnerName == other.result.winnerName &&
            result.turns == other.result.turns && result.turnLimitReached == other.result.turnLimitReached &&
            result.stopped == other.result.stopped && result.error == other.result.error &&
+           result.survivorForfeited == other.result.survivorForfeited && result.forfeits == other.result.forfeits &&
            result.neutralBases == other.result.neutralBases && result.seed == other.result.seed &&
            sameTeams(result, other.result);
 }
@@ -49,7 +50,8 @@ int Tournament::getGameCount() const
     return static_cast<int>(settings.gameFiles.size()) * settings.gamesPerFile;
 }
 
-std::vector<TournamentGame> Tournament::run(const std::function<void(int, int)>& progress)
+std::vector<TournamentGame> Tournament::run(const std::function<void(int, int)>& progress,
+                                            const std::function<void(const TournamentGame&)>& ended)
 {
     games.clear();
     for (const std::string& gameFile : settings.gameFiles)
@@ -68,7 +70,7 @@ std::vector<TournamentGame> Tournament::run(const std::function<void(int, int)>&
     workingJobs = jobs;
     try {
         for (int i = 0; i < jobs; ++i)
-            workers.emplace_back(&Tournament::playGames, this);
+            workers.emplace_back(&Tournament::playGames, this, std::cref(ended));
     } catch (...) {
         requestStop();
         {
@@ -102,7 +104,7 @@ std::vector<TournamentGame> Tournament::run(const std::function<void(int, int)>&
     return games;
 }
 
-void Tournament::playGames()
+void Tournament::playGames(const std::function<void(const TournamentGame&)>& ended)
 {
     for (;;) {
         std::size_t index = 0;
@@ -122,6 +124,10 @@ void Tournament::playGames()
             game.outcome = TournamentGame::Outcome::Failed;
             game.error = error.what();
         }
+        if (ended && game.outcome != TournamentGame::Outcome::NotPlayed) {
+            std::lock_guard<std::mutex> guard(endedMutex);
+            ended(game);
+        }
         {
             std::lock_guard<std::mutex> guard(mutex);
             ++finishedGames;
@@ -135,6 +141,7 @@ void Tournament::playGame(TournamentGame& game, std::int32_t index)
     GameSession session(index);
     session.setLog(nullptr);
     session.setPlacementSeed(game.seed);
+    session.setNativeLibrarySettings(settings.native);
     try {
         session.load(game.gameFile);
     } catch (const std::exception& error) {
@@ -162,7 +169,7 @@ void Tournament::playGame(TournamentGame& game, std::int32_t index)
         game.error = game.result.error;
     } else if (game.result.hasWinner()) {
         game.outcome = TournamentGame::Outcome::Won;
-    } else if (game.result.turnLimitReached) {
+    } else if (game.result.turnLimitReached || game.result.survivorForfeited) {
         game.outcome = TournamentGame::Outcome::Draw;
     } else {
         game.outcome = TournamentGame::Outcome::Stopped;
@@ -184,9 +191,15 @@ std::vector<TournamentStanding> Tournament::summarize(const std::vector<Tourname
         for (const GameResult::TeamResult& team : game.result.teams) {
             const bool known = std::any_of(standing->wins.begin(), standing->wins.end(),
                                            [&](const std::pair<std::string, int>& w) { return w.first == team.name; });
-            if (!known)
+            if (!known) {
                 standing->wins.emplace_back(team.name, 0);
+                standing->forfeits.emplace_back(team.name, 0);
+            }
         }
+        for (const TeamForfeit& forfeit : game.result.forfeits)
+            for (auto& forfeits : standing->forfeits)
+                if (forfeits.first == forfeit.teamName)
+                    ++forfeits.second;
         switch (game.outcome) {
         case TournamentGame::Outcome::Won:
             for (auto& wins : standing->wins)
