@@ -96,6 +96,8 @@ public:
         return value;
     }
 
+    bool atEnd() const { return position == bytes.size(); }
+
     void expectEnd() const
     {
         if (position != bytes.size())
@@ -330,6 +332,53 @@ template <typename State> std::vector<State> decodeObjects(ByteReader& in, const
     return objects;
 }
 
+// The forfeits section (version 3) follows the bases only when the list
+// differs from the previous frame's (a key frame: when it is not empty): how
+// many of the previous frame's forfeits stay, then the ones added.
+void encodeForfeits(ByteWriter& out, const std::vector<TeamForfeit>& forfeits, const GameState* previous)
+{
+    static const std::vector<TeamForfeit> none;
+    const std::vector<TeamForfeit>& before = previous ? previous->forfeits : none;
+    if (forfeits == before)
+        return;
+    std::size_t kept = 0;
+    while (kept < before.size() && kept < forfeits.size() && forfeits[kept] == before[kept])
+        ++kept;
+    out.unsignedNumber(kept);
+    out.unsignedNumber(forfeits.size() - kept);
+    for (std::size_t i = kept; i < forfeits.size(); ++i) {
+        const TeamForfeit& forfeit = forfeits[i];
+        out.signedNumber(forfeit.teamId);
+        out.text(forfeit.teamName);
+        out.text(forfeit.program);
+        out.signedNumber(forfeit.turn);
+        out.text(forfeit.cause);
+    }
+}
+
+std::vector<TeamForfeit> decodeForfeits(ByteReader& in, const GameState* previous)
+{
+    std::vector<TeamForfeit> forfeits = previous ? previous->forfeits : std::vector<TeamForfeit>();
+    if (in.atEnd())
+        return forfeits;
+    const std::uint64_t kept = in.unsignedNumber();
+    if (kept > forfeits.size())
+        ByteReader::fail("forfeits kept that were not there");
+    forfeits.resize(static_cast<std::size_t>(kept));
+    // Each forfeit takes at least five bytes: three empty texts and two numbers.
+    const std::size_t added = in.count(5);
+    for (std::size_t i = 0; i < added; ++i) {
+        TeamForfeit forfeit;
+        forfeit.teamId = in.int32();
+        forfeit.teamName = in.text();
+        forfeit.program = in.text();
+        forfeit.turn = in.int32();
+        forfeit.cause = in.text();
+        forfeits.push_back(std::move(forfeit));
+    }
+    return forfeits;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> encodeMetadata(const ReplayMetadata& metadata)
@@ -417,6 +466,7 @@ std::vector<std::uint8_t> encodeFrame(const GameState& state, const GameState* p
     out.signedNumber(state.iteration);
     encodeObjects(out, state.robots, previous ? &previous->robots : nullptr);
     encodeObjects(out, state.bases, previous ? &previous->bases : nullptr);
+    encodeForfeits(out, state.forfeits, previous);
     return out.bytes;
 }
 
@@ -427,6 +477,7 @@ GameState decodeFrame(const std::vector<std::uint8_t>& bytes, const GameState* p
     state.iteration = in.int32();
     state.robots = decodeObjects<RobotState>(in, previous ? &previous->robots : nullptr);
     state.bases = decodeObjects<BaseState>(in, previous ? &previous->bases : nullptr);
+    state.forfeits = decodeForfeits(in, previous);
     in.expectEnd();
     return state;
 }

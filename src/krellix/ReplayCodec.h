@@ -16,8 +16,9 @@ namespace krellix {
 namespace ReplayCodec {
 
 constexpr char MAGIC[8] = {'K', 'R', 'X', 'R', 'E', 'P', 'L', 'Y'};
-// Version 2 adds what robot programs reported; version 1 files read the same way.
-constexpr std::uint32_t FORMAT_VERSION = 2;
+// Version 2 adds what robot programs reported, version 3 the teams that
+// forfeited; older files read the same way.
+constexpr std::uint32_t FORMAT_VERSION = 3;
 constexpr std::uint32_t CHUNK_METADATA = 0x4154454d; // "META"
 constexpr std::uint32_t CHUNK_INIT = 0x54494e49;     // "INIT"
 constexpr std::uint32_t CHUNK_KEY_FRAME = 0x4659454b; // "KEYF"
