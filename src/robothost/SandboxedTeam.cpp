@@ -9,6 +9,7 @@
 #include "krellix/Team.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace robothost {
 
@@ -90,12 +91,15 @@ std::uint32_t SandboxedTeam::configSlot(const GameRobot* robot, bool ownTeam)
     const std::int32_t memorySize = ownTeam ? robot->getMemory()->getSize() : 0;
     const std::int32_t messageSize = ownTeam ? robot->getOwnMessage()->getSize() : 0;
     const krellix::RobotConfig* config = &robot->getConfig();
+    if (config == lastConfig.config && memorySize == lastConfig.memorySize && messageSize == lastConfig.messageSize)
+        return lastConfigSlot;
+    lastConfig = {config, memorySize, messageSize};
     for (std::size_t i = 0; i < configTable.size(); ++i)
         if (configTable[i].config == config && configTable[i].memorySize == memorySize &&
             configTable[i].messageSize == messageSize)
-            return static_cast<std::uint32_t>(i);
+            return lastConfigSlot = static_cast<std::uint32_t>(i);
     configTable.push_back({config, memorySize, messageSize});
-    return static_cast<std::uint32_t>(configTable.size() - 1);
+    return lastConfigSlot = static_cast<std::uint32_t>(configTable.size() - 1);
 }
 
 std::uint32_t SandboxedTeam::robotSlot(const GameRobot* robot)
@@ -140,6 +144,7 @@ const std::vector<std::uint8_t>& SandboxedTeam::encodeTurn(const std::vector<Gam
     baseTable.clear();
     baseHidden.clear();
     configTable.clear();
+    lastConfig = {nullptr, 0, 0};
     messageSlots.clear();
     messageTable.clear();
     viewIndexes.clear();
@@ -234,7 +239,8 @@ const std::vector<std::uint8_t>& SandboxedTeam::encodeTurn(const std::vector<Gam
         writer.i32(robot->getShootCoord().getRow());
         // The host keeps a robot's buffers from turn to turn: only the
         // program changes them, and it tells when it does.
-        const bool known = robotsKnownToHost.count(robot->getId()) != 0;
+        const auto id = static_cast<std::size_t>(robot->getId());
+        const bool known = id < robotsKnownToHost.size() && robotsKnownToHost[id];
         writer.u32(known ? 0 : REQUEST_BUFFERS);
         if (!known) {
             const krellix::ScriptMessage& memory = robot->getMemoryBuffer();
@@ -267,8 +273,11 @@ void SandboxedTeam::send(const std::vector<GameRobot*>& robots, std::int32_t tur
         fail(status, "");
         return;
     }
-    for (const GameRobot* robot : robots)
-        robotsKnownToHost.insert(robot->getId());
+    for (const GameRobot* robot : robots) {
+        const auto id = static_cast<std::size_t>(robot->getId());
+        growTo(robotsKnownToHost, id + 1);
+        robotsKnownToHost[id] = 1;
+    }
 }
 
 std::optional<std::string> SandboxedTeam::receive()

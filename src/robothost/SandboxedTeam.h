@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace krellix {
@@ -80,7 +79,8 @@ private:
     // The last request: its robots and the largest answer they can have.
     std::vector<krellix::GameRobot*> sentRobots;
     std::uint32_t replyLimit = 0;
-    std::unordered_set<std::int32_t> robotsKnownToHost;
+    // By robot id: whether the host keeps the robot's buffers already.
+    std::vector<char> robotsKnownToHost;
 
     // Scratch space of the encoder and the decoder, reused from turn to turn.
     WireWriter writer;
@@ -99,6 +99,8 @@ private:
         std::int32_t messageSize;
     };
     std::vector<ConfigEntry> configTable;
+    ConfigEntry lastConfig{nullptr, 0, 0};
+    std::uint32_t lastConfigSlot = 0;
     std::unordered_map<const std::int32_t*, std::uint32_t> messageSlots;
     std::vector<const std::int32_t*> messageTable;
     std::vector<std::uint32_t> viewIndexes;

@@ -28,14 +28,6 @@ void WireWriter::patchU32(std::size_t offset, std::uint32_t value)
     std::memcpy(buffer.data() + FRAME_HEADER_SIZE + offset, &value, sizeof value);
 }
 
-void WireReader::take(void* out, std::size_t length)
-{
-    if (remaining() < length)
-        throw WireError("message ends early");
-    std::memcpy(out, data + position, length);
-    position += length;
-}
-
 void WireReader::ints(std::int32_t* out, std::size_t count)
 {
     if (count > remaining() / sizeof(std::int32_t))

@@ -92,10 +92,8 @@ public:
 private:
     void put(const void* data, std::size_t size)
     {
-        const std::size_t at = buffer.size();
-        buffer.resize(at + size);
-        if (size)
-            std::memcpy(buffer.data() + at, data, size);
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        buffer.insert(buffer.end(), bytes, bytes + size);
     }
 
     std::vector<std::uint8_t> buffer;
@@ -128,7 +126,13 @@ public:
     std::size_t remaining() const { return size - position; }
 
 private:
-    void take(void* out, std::size_t length);
+    void take(void* out, std::size_t length)
+    {
+        if (remaining() < length)
+            throw WireError("message ends early");
+        std::memcpy(out, data + position, length);
+        position += length;
+    }
 
     const std::uint8_t* data;
     std::size_t size;

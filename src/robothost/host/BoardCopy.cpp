@@ -21,6 +21,7 @@ namespace {
 constexpr std::uint64_t MAX_CELLS = 16u * 1024u * 1024u;
 constexpr std::int32_t MAX_BUFFER = 16 * 1024 * 1024;
 constexpr std::size_t CONFIG_VALUES = 7;
+constexpr std::int32_t MAX_ID = 64 * 1024 * 1024;
 
 Coord readCoord(WireReader& in)
 {
@@ -56,16 +57,52 @@ void BoardCopy::setMap(WireReader& in)
     occupiedCells.clear();
     robots.clear();
     bases.clear();
+    robotsPresent.clear();
+    basesPresent.clear();
     map = std::move(fresh);
     // Builds the map's index now rather than during the first turn.
     map->getCell(Coord());
+}
+
+template <typename Copy>
+Copy& BoardCopy::copyOf(std::vector<Copy>& copies, std::vector<std::int32_t>& present, std::int32_t id)
+{
+    if (id < 0 || id >= MAX_ID)
+        throw WireError("object id out of range");
+    const auto index = static_cast<std::size_t>(id);
+    if (index >= copies.size())
+        copies.resize(std::max(index + 1, 2 * copies.size()));
+    Copy& copy = copies[index];
+    if (copy.stamp != stamp) {
+        copy.stamp = stamp;
+        present.push_back(id);
+    }
+    return copy;
+}
+
+// Copies that were in use the turn before and are not now belong to robots
+// that are gone or out of sight: they go.
+template <typename Copy>
+void BoardCopy::sweep(std::vector<Copy>& copies, std::vector<std::int32_t>& present, std::vector<std::int32_t>& before)
+{
+    for (std::int32_t id : before) {
+        Copy& copy = copies[static_cast<std::size_t>(id)];
+        if (copy.stamp != stamp)
+            copy = Copy();
+    }
+    before.swap(present);
+    present.clear();
 }
 
 krellix::Team* BoardCopy::teamOf(std::int32_t id)
 {
     if (id < 0)
         return nullptr;
-    std::unique_ptr<krellix::Team>& team = teams[id];
+    if (id >= MAX_ID)
+        throw WireError("team id out of range");
+    if (static_cast<std::size_t>(id) >= teams.size())
+        teams.resize(static_cast<std::size_t>(id) + 1);
+    std::unique_ptr<krellix::Team>& team = teams[static_cast<std::size_t>(id)];
     if (!team)
         team = std::make_unique<krellix::Team>(id, std::string(), nullptr);
     return team.get();
@@ -116,7 +153,7 @@ GameRobot* BoardCopy::readRobot(WireReader& in, const std::vector<std::array<std
     const std::int32_t cooldown = in.i32();
     const std::array<std::int32_t, 7>& config = configs[in.index(configs.size())];
 
-    RobotCopy& copy = robots[id];
+    RobotCopy& copy = copyOf(robots, robotsPresent, id);
     if (!copy.robot || copy.config != config) {
         auto fresh = std::make_unique<GameRobot>(id, robotConfig(config));
         if (copy.robot) {
@@ -131,7 +168,6 @@ GameRobot* BoardCopy::readRobot(WireReader& in, const std::vector<std::array<std
         copy.robot = std::move(fresh);
         copy.config = config;
     }
-    copy.stamp = stamp;
     GameRobot* robot = copy.robot.get();
     robot->setTeam(teamOf(teamId));
     robot->setCounters(hitpoints, cooldown);
@@ -149,26 +185,17 @@ GameBase* BoardCopy::readBase(WireReader& in)
     const std::int32_t maxHitpoints = in.i32();
     const std::int32_t maxCooldown = in.i32();
 
-    BaseCopy& copy = bases[id];
+    BaseCopy& copy = copyOf(bases, basesPresent, id);
     const std::shared_ptr<krellix::BaseConfig>& config = baseConfig(maxHitpoints, maxCooldown);
     if (!copy.base)
         copy.base = std::make_unique<GameBase>(id, config);
     else if (copy.base->getConfig() != config)
         copy.base->setConfig(config);
-    copy.stamp = stamp;
     GameBase* base = copy.base.get();
     base->setTeam(teamOf(teamId));
     base->setCounters(hitpoints, cooldown);
     place(base, coord);
     return base;
-}
-
-void BoardCopy::sweep()
-{
-    for (auto it = robots.begin(); it != robots.end();)
-        it = it->second.stamp == stamp ? std::next(it) : robots.erase(it);
-    for (auto it = bases.begin(); it != bases.end();)
-        it = it->second.stamp == stamp ? std::next(it) : bases.erase(it);
 }
 
 void BoardCopy::playTurn(WireReader& in, WireWriter& out, EntryFunction entry)
@@ -279,7 +306,8 @@ void BoardCopy::playTurn(WireReader& in, WireWriter& out, EntryFunction entry)
     // Inboxes let go of this turn's messages, so that the store is reused.
     for (GameRobot* robot : called)
         robot->clearMessages();
-    sweep();
+    sweep(robots, robotsPresent, robotsBefore);
+    sweep(bases, basesPresent, basesBefore);
 }
 
 } // namespace robothost

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace krellix {
@@ -65,14 +64,24 @@ private:
     krellix::GameRobot* readRobot(WireReader& in, const std::vector<std::array<std::int32_t, 7>>& configs);
     krellix::GameBase* readBase(WireReader& in);
     void place(krellix::GameObject* object, const krellix::Coord& coord);
-    void sweep();
+
+    template <typename Copy>
+    Copy& copyOf(std::vector<Copy>& copies, std::vector<std::int32_t>& present, std::int32_t id);
+    template <typename Copy>
+    void sweep(std::vector<Copy>& copies, std::vector<std::int32_t>& present, std::vector<std::int32_t>& before);
 
     std::unique_ptr<krellix::GameMap> map;
-    std::unordered_map<std::int32_t, std::unique_ptr<krellix::Team>> teams;
+    // By id (the engine's ids are small and dense).
+    std::vector<std::unique_ptr<krellix::Team>> teams;
     std::map<std::array<std::int32_t, 7>, std::shared_ptr<krellix::RobotConfig>> robotConfigs;
     std::map<std::pair<std::int32_t, std::int32_t>, std::shared_ptr<krellix::BaseConfig>> baseConfigs;
-    std::unordered_map<std::int32_t, RobotCopy> robots;
-    std::unordered_map<std::int32_t, BaseCopy> bases;
+    std::vector<RobotCopy> robots;
+    std::vector<BaseCopy> bases;
+    // The ids of the copies in use this turn and the turn before.
+    std::vector<std::int32_t> robotsPresent;
+    std::vector<std::int32_t> robotsBefore;
+    std::vector<std::int32_t> basesPresent;
+    std::vector<std::int32_t> basesBefore;
     std::uint32_t stamp = 0;
     std::vector<krellix::GameCell*> occupiedCells;
     krellix::ScriptViewArena arena;
