@@ -249,6 +249,25 @@ TEST(HostileLibraries, ATournamentKeepsEveryOtherGame)
     std::remove(results.c_str());
 }
 
+// A runner killed while its host loops leaves no host behind: the host dies
+// with the thread that started it, and nobody is left a zombie.
+TEST(HostileLibraries, AHostNeverOutlivesItsRunner)
+{
+    const std::string script =
+        "'" + RUNNER + "' --quiet --native-deadline 60000 --seed " + std::to_string(SEED) + " " +
+        duel(library("endless_loop"), "outlive") +
+        " & runner=$!; "
+        "for i in $(seq 200); do hosts=$(pgrep -P $runner); [ -n \"$hosts\" ] && break; sleep 0.05; done; "
+        // Turn 2, where the library loops, comes within a few milliseconds.
+        "sleep 0.5; kill -KILL $runner; wait $runner; echo \"hosts: $hosts\"; sleep 0.5; "
+        "for host in $hosts; do state=$(ps -o stat= -p $host | cut -c1); "
+        "[ -n \"$state\" ] && [ \"$state\" != Z ] && echo \"alive: $host\"; done; true";
+    const CommandOutcome outcome = runShell(script);
+    EXPECT_NE(outcome.out.find("hosts: "), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("hosts: \n"), std::string::npos) << "the runner started no host: " << outcome.out;
+    EXPECT_EQ(outcome.out.find("alive: "), std::string::npos) << outcome.out;
+}
+
 TEST(HostileLibraries, InProcessExitIsNeverASuccess)
 {
     const std::string program = library("exit_zero");
