@@ -166,8 +166,9 @@ int serve()
     robothost::BoardCopy board;
     WireWriter reply;
     try {
+        // Nothing of the library runs at exit: no destructors, no exit handlers.
         if (!readFrame(type, payload) || type != Message::Map)
-            return 0;
+            _exit(0);
         WireReader map(payload.data(), payload.size());
         board.setMap(map);
         sendEmpty(Message::Ready);
