@@ -102,6 +102,8 @@ struct Attack {
     // The forfeit's cause, as a regular expression.
     std::string cause;
     int turn;
+    // Runner options, after a generous deadline (which a row may replace),
+    // so that a loaded machine cannot make a team miss it before its attack.
     std::string options;
     // What must not have happened outside, checked after the game; empty when nothing is outside.
     std::function<void(const CommandOutcome&)> checkOutside;

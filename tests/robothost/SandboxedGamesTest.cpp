@@ -30,6 +30,16 @@ using krellix::test::playGame;
 const std::string ROBOTS = std::string(KRELLIX_BINARY_DIR) + "/examples/robots/";
 const std::string SLOT_TOUR = std::string(KRELLIX_BINARY_DIR) + "/tests/data/robots/libslot_tour.so";
 
+// Generous deadlines: these games are about what the library decides, not
+// about how fast a loaded machine lets it.
+krellix::NativeLibrarySettings patient()
+{
+    krellix::NativeLibrarySettings settings;
+    settings.turnDeadlineMs = 60000;
+    settings.loadDeadlineMs = 60000;
+    return settings;
+}
+
 krellix::NativeLibrarySettings inProcess()
 {
     krellix::NativeLibrarySettings settings;
@@ -88,7 +98,7 @@ TEST(SandboxedGames, PlayExactlyTheGamesPlayedInProcess)
         for (unsigned int seed : battle.seeds) {
             SCOPED_TRACE(std::string(battle.name) + ", seed " + std::to_string(seed));
             const PlayedGame trusted = playGame(path, seed, battle.maxTurns, inProcess());
-            const PlayedGame sandboxed = playGame(path, seed, battle.maxTurns);
+            const PlayedGame sandboxed = playGame(path, seed, battle.maxTurns, patient());
 
             EXPECT_EQ(sandboxed.init, trusted.init);
             ASSERT_EQ(sandboxed.frames.size(), trusted.frames.size());
@@ -194,7 +204,7 @@ std::vector<RobotRecord> recordRobots(const GameWorld& world)
 TEST(SandboxedGames, EverySlotAnswersThroughTheHostAsInProcess)
 {
     krellix::DLLScript trusted(SLOT_TOUR, "execute");
-    robothost::SandboxedLibrary sandboxed(SLOT_TOUR, "execute", krellix::NativeLibrarySettings());
+    robothost::SandboxedLibrary sandboxed(SLOT_TOUR, "execute", patient());
     ASSERT_TRUE(trusted.isValid());
     ASSERT_TRUE(sandboxed.isValid());
     ASSERT_EQ(sandboxed.getLoadFailure(), "");
