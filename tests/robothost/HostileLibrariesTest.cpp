@@ -177,9 +177,9 @@ TEST(HostileLibraries, EachForfeitsOnlyItsOwnTeamAndTheGameGoesOn)
         const std::string program = library(attack.name);
         const std::string replay = testing::TempDir() + "hostile-" + attack.name + ".krx";
         const auto started = std::chrono::steady_clock::now();
-        const CommandOutcome outcome = runShell("'" + RUNNER + "' --quiet --seed " + std::to_string(SEED) +
-                                                " --max-turns " + std::to_string(MAX_TURNS) + " --replay " + replay +
-                                                " " + attack.options + " " + duel(program, attack.name));
+        const CommandOutcome outcome = runShell(
+            "'" + RUNNER + "' --quiet --seed " + std::to_string(SEED) + " --max-turns " + std::to_string(MAX_TURNS) +
+            " --replay " + replay + " --native-deadline 20000 " + attack.options + " " + duel(program, attack.name));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf("[ TIME     ] %s: %.2f s\n", attack.name, seconds);
         EXPECT_LT(seconds, 30.0);
