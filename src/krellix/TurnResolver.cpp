@@ -269,9 +269,9 @@ void TurnResolver::findReceivers(Transmission& transmission, std::size_t& receiv
     const std::size_t room = grid.maxCellsWithin(sender->getTransmitDistance());
     if (receivers.size() < receiverCount + room)
         receivers.resize(std::max(receiverCount + room, 2 * receivers.size()));
-    const std::size_t found =
-        grid.collectFriendsWithin(sender->getCoord(), sender->getTransmitDistance(), OccupancyGrid::teamCode(*sender),
-                                  receivers.data() + receiverCount);
+    const std::size_t found = grid.collectFriendsWithin(sender->getCoord(), sender->getTransmitDistance(),
+                                                        OccupancyGrid::teamCode(*sender),
+                                                        receivers.data() + receiverCount);
     for (std::size_t r = receiverCount; r < receiverCount + found; ++r)
         ++messageCounts[receivers[r]];
     transmission.firstReceiver = receiverCount;
