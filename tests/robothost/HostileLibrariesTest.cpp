@@ -167,13 +167,6 @@ TEST(HostileLibraries, EachForfeitsOnlyItsOwnTeamAndTheGameGoesOn)
     };
     for (const Attack& attack : attacks) {
         SCOPED_TRACE(attack.name);
-#if defined(__SANITIZE_ADDRESS__)
-        if (std::string(attack.name) == "memory_leak") {
-            std::printf(
-                "[ NOTE     ] memory_leak not played: AddressSanitizer's hosts run without an address-space limit\n");
-            continue;
-        }
-#endif
         const std::string program = library(attack.name);
         const std::string replay = testing::TempDir() + "hostile-" + attack.name + ".krx";
         const auto started = std::chrono::steady_clock::now();

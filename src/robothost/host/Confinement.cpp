@@ -156,13 +156,7 @@ void allowComputing(Filter& filter)
 
 void limitResources(std::uint32_t memoryMiB, std::uint32_t cpuSeconds)
 {
-#if !defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer reserves terabytes of address space for its shadow:
-    // its builds run without this limit.
     setLimit(RLIMIT_AS, static_cast<rlim_t>(memoryMiB) * 1024 * 1024);
-#else
-    (void)memoryMiB;
-#endif
     // SIGXCPU at the limit, SIGKILL a second later should it be ignored.
     const rlimit cpu{cpuSeconds, static_cast<rlim_t>(cpuSeconds) + 1};
     if (setrlimit(RLIMIT_CPU, &cpu) != 0)

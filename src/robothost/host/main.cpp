@@ -19,20 +19,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// Sanitizer builds: the library's crashes kill the host as they would
-// without the sanitizer, and nothing at exit needs what the sandbox forbids.
-extern "C" const char* __asan_default_options()
-{
-    return "detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigfpe=0:handle_sigill=0:"
-           "symbolize=0";
-}
-extern "C" const char* __ubsan_default_options()
-{
-    return "print_stacktrace=0:symbolize=0";
-}
-#endif
-
 namespace {
 
 using robothost::CallFailure;
