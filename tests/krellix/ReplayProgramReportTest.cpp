@@ -137,7 +137,7 @@ TEST_F(ReportFile, ReportsRoundTripThroughKeyAndDeltaFrames)
     }
 
     ReplayReader reader(path);
-    EXPECT_EQ(reader.getFormatVersion(), 2u);
+    EXPECT_EQ(reader.getFormatVersion(), 3u);
     ASSERT_EQ(reader.getFrameCount(), 40);
     for (int i = 0; i < 40; ++i)
         ASSERT_EQ(reader.readFrame(i), frames[static_cast<std::size_t>(i)]) << "frame " << i;
