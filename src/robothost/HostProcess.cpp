@@ -266,7 +266,7 @@ bool HostProcess::waitFor(short events, Clock::time_point deadline)
     }
 }
 
-HostProcess::Status HostProcess::send(const std::vector<std::uint8_t>& frame, Clock::time_point deadline)
+HostProcess::Status HostProcess::send(const WireWriter& frame, Clock::time_point deadline)
 {
     if (ended)
         return Status::Closed;

@@ -36,7 +36,7 @@ public:
     HostProcess& operator=(const HostProcess&) = delete;
 
     // Sends a whole frame by the deadline.
-    Status send(const std::vector<std::uint8_t>& frame, Clock::time_point deadline);
+    Status send(const WireWriter& frame, Clock::time_point deadline);
     // Waits for one frame. A payload longer than maxPayload, or a type that
     // is not a host's, is Invalid with problem saying why. A frame that is
     // already there is taken even after the deadline.

@@ -19,7 +19,7 @@ std::unique_ptr<HostProcess> startHost(const SandboxedLibrary& library, const st
     start.text(library.getEntryName());
     start.finish();
     // A host that cannot take this much is broken: the first answer says so.
-    host->send(start.bytes(), Clock::now() + std::chrono::milliseconds(library.getSettings().loadDeadlineMs));
+    host->send(start, Clock::now() + std::chrono::milliseconds(library.getSettings().loadDeadlineMs));
     return host;
 }
 
@@ -82,7 +82,7 @@ SandboxedLibrary::SandboxedLibrary(const std::string& libraryPath, const std::st
     map.begin(Message::Map);
     map.u32(0);
     map.finish();
-    host->send(map.bytes(), deadline);
+    host->send(map, deadline);
     const LoadOutcome outcome = awaitLoad(*host, deadline, settings);
     switch (outcome.result) {
     case LoadOutcome::Result::Ready:

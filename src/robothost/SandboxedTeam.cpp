@@ -31,7 +31,7 @@ std::int32_t teamIdOf(const krellix::GameObject& object)
 template <typename T> void growTo(std::vector<T>& table, std::size_t size)
 {
     if (table.size() < size)
-        table.resize(std::max(size, 2 * table.size()), 0);
+        table.resize(std::max(size, 2 * table.size()));
 }
 
 } // namespace
@@ -80,7 +80,7 @@ void SandboxedTeam::sendMap()
     }
     writer.patchU32(0, runs);
     writer.finish();
-    const HostProcess::Status status = host->send(writer.bytes(), loadDeadline);
+    const HostProcess::Status status = host->send(writer, loadDeadline);
     if (status != HostProcess::Status::Done)
         fail(status, "");
 }
@@ -105,38 +105,40 @@ std::uint32_t SandboxedTeam::configSlot(const GameRobot* robot, bool ownTeam)
 std::uint32_t SandboxedTeam::robotSlot(const GameRobot* robot)
 {
     const auto id = static_cast<std::size_t>(robot->getId());
-    growTo(robotStamps, id + 1);
-    growTo(robotSlots, id + 1);
-    if (robotStamps[id] != stamp) {
-        robotStamps[id] = stamp;
-        robotSlots[id] = static_cast<std::uint32_t>(robotTable.size());
+    if (id >= robotSlots.size())
+        growTo(robotSlots, id + 1);
+    Slot& slot = robotSlots[id];
+    if (slot.stamp != stamp) {
+        slot.stamp = stamp;
+        slot.index = static_cast<std::uint32_t>(robotTable.size());
         robotTable.push_back(robot);
         robotConfigs.push_back(configSlot(robot, robot->getTeam() == &team));
     }
-    return robotSlots[id];
+    return slot.index;
 }
 
 std::uint32_t SandboxedTeam::baseSlot(const GameBase* base)
 {
     const auto id = static_cast<std::size_t>(base->getId());
-    growTo(baseStamps, id + 1);
-    growTo(baseSlots, id + 1);
-    if (baseStamps[id] != stamp) {
-        baseStamps[id] = stamp;
-        baseSlots[id] = static_cast<std::uint32_t>(baseTable.size());
+    if (id >= baseSlots.size())
+        growTo(baseSlots, id + 1);
+    Slot& slot = baseSlots[id];
+    if (slot.stamp != stamp) {
+        slot.stamp = stamp;
+        slot.index = static_cast<std::uint32_t>(baseTable.size());
         baseTable.push_back(base);
         baseHidden.push_back(false);
     }
-    return baseSlots[id];
+    return slot.index;
 }
 
 // The layout is described in Wire.h; the host's BoardCopy reads it.
-const std::vector<std::uint8_t>& SandboxedTeam::encodeTurn(const std::vector<GameRobot*>& robots, std::int32_t turn)
+const WireWriter& SandboxedTeam::encodeTurn(const std::vector<GameRobot*>& robots, std::int32_t turn)
 {
     ++stamp;
     if (stamp == 0) {
-        std::fill(robotStamps.begin(), robotStamps.end(), 0);
-        std::fill(baseStamps.begin(), baseStamps.end(), 0);
+        std::fill(robotSlots.begin(), robotSlots.end(), Slot());
+        std::fill(baseSlots.begin(), baseSlots.end(), Slot());
         stamp = 1;
     }
     robotTable.clear();
@@ -257,7 +259,7 @@ const std::vector<std::uint8_t>& SandboxedTeam::encodeTurn(const std::vector<Gam
     }
     writer.finish();
     sentRobots = robots;
-    return writer.bytes();
+    return writer;
 }
 
 void SandboxedTeam::send(const std::vector<GameRobot*>& robots, std::int32_t turn)
@@ -265,7 +267,7 @@ void SandboxedTeam::send(const std::vector<GameRobot*>& robots, std::int32_t tur
     sentRobots.clear();
     if (failure)
         return;
-    const std::vector<std::uint8_t>& frame = encodeTurn(robots, turn);
+    const WireWriter& frame = encodeTurn(robots, turn);
     sentAt = Clock::now();
     const Clock::time_point start = ready ? sentAt : std::max(sentAt, loadDeadline);
     const HostProcess::Status status = host->send(frame, start + std::chrono::milliseconds(settings.turnDeadlineMs));

@@ -43,7 +43,7 @@ public:
     std::optional<std::string> receive() override;
 
     // The request for the robots' calls of one turn, as sent.
-    const std::vector<std::uint8_t>& encodeTurn(const std::vector<krellix::GameRobot*>& robots, std::int32_t turn);
+    const WireWriter& encodeTurn(const std::vector<krellix::GameRobot*>& robots, std::int32_t turn);
     // Checks a TurnDone payload against the robots of the last request and,
     // only when all of it is sound, applies it. Returns what is wrong, or nothing.
     std::optional<std::string> applyTurnDone(const std::vector<std::uint8_t>& payload);
@@ -84,11 +84,14 @@ private:
 
     // Scratch space of the encoder and the decoder, reused from turn to turn.
     WireWriter writer;
+    // By object id: the position in this turn's table, valid when stamped with this turn's stamp.
+    struct Slot {
+        std::uint32_t stamp = 0;
+        std::uint32_t index = 0;
+    };
     std::uint32_t stamp = 0;
-    std::vector<std::uint32_t> robotStamps;
-    std::vector<std::uint32_t> robotSlots;
-    std::vector<std::uint32_t> baseStamps;
-    std::vector<std::uint32_t> baseSlots;
+    std::vector<Slot> robotSlots;
+    std::vector<Slot> baseSlots;
     std::vector<const krellix::GameRobot*> robotTable;
     std::vector<std::uint32_t> robotConfigs;
     std::vector<const krellix::GameBase*> baseTable;

@@ -1,20 +1,27 @@
 #include "robothost/Wire.h"
 
+#include <algorithm>
+
 namespace robothost {
 
 void WireWriter::begin(Message type)
 {
-    buffer.clear();
+    used = 0;
     u32(static_cast<std::uint32_t>(type));
     u32(0);
 }
 
 void WireWriter::finish()
 {
-    if (buffer.size() - FRAME_HEADER_SIZE > MAX_FRAME_SIZE)
+    if (used - FRAME_HEADER_SIZE > MAX_FRAME_SIZE)
         throw WireError("frame too large");
-    const auto length = static_cast<std::uint32_t>(buffer.size() - FRAME_HEADER_SIZE);
+    const auto length = static_cast<std::uint32_t>(used - FRAME_HEADER_SIZE);
     std::memcpy(buffer.data() + 4, &length, sizeof length);
+}
+
+void WireWriter::grow(std::size_t length)
+{
+    buffer.resize(std::max(2 * buffer.size(), used + length + 4096));
 }
 
 void WireWriter::text(std::string_view value)

@@ -76,7 +76,7 @@ public:
 class WireWriter {
 public:
     void begin(Message type);
-    // Fills in the payload length; the frame is then bytes().
+    // Fills in the payload length; the frame is then data() and size().
     void finish();
 
     void u32(std::uint32_t value) { put(&value, sizeof value); }
@@ -85,18 +85,24 @@ public:
     void text(std::string_view value);
     // Overwrites a u32 written earlier at the given payload offset.
     void patchU32(std::size_t offset, std::uint32_t value);
-    std::size_t payloadSize() const { return buffer.size() - FRAME_HEADER_SIZE; }
+    std::size_t payloadSize() const { return used - FRAME_HEADER_SIZE; }
 
-    const std::vector<std::uint8_t>& bytes() const { return buffer; }
+    const std::uint8_t* data() const { return buffer.data(); }
+    std::size_t size() const { return used; }
 
 private:
-    void put(const void* data, std::size_t size)
+    // The buffer only grows, and never fills what is written over anyway.
+    void put(const void* bytes, std::size_t length)
     {
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        buffer.insert(buffer.end(), bytes, bytes + size);
+        if (buffer.size() - used < length)
+            grow(length);
+        std::memcpy(buffer.data() + used, bytes, length);
+        used += length;
     }
+    void grow(std::size_t length);
 
     std::vector<std::uint8_t> buffer;
+    std::size_t used = 0;
 };
 
 // Reads a payload; anything short, long or out of range throws WireError.

@@ -48,8 +48,7 @@ std::vector<std::uint8_t> encode(const std::vector<Reply>& replies)
         out.text(reply.text);
     }
     out.finish();
-    const std::vector<std::uint8_t>& frame = out.bytes();
-    return std::vector<std::uint8_t>(frame.begin() + robothost::FRAME_HEADER_SIZE, frame.end());
+    return std::vector<std::uint8_t>(out.data() + robothost::FRAME_HEADER_SIZE, out.data() + out.size());
 }
 
 // Two robots of a team, one ready to shoot and one whose weapon cools down;

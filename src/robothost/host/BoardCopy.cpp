@@ -144,7 +144,7 @@ void BoardCopy::place(krellix::GameObject* object, const Coord& coord)
     }
 }
 
-GameRobot* BoardCopy::readRobot(WireReader& in, const std::vector<std::array<std::int32_t, 7>>& configs)
+BoardCopy::RobotCopy& BoardCopy::readRobot(WireReader& in, const std::vector<std::array<std::int32_t, 7>>& configs)
 {
     const std::int32_t id = in.i32();
     const std::int32_t teamId = in.i32();
@@ -172,7 +172,7 @@ GameRobot* BoardCopy::readRobot(WireReader& in, const std::vector<std::array<std
     robot->setTeam(teamOf(teamId));
     robot->setCounters(hitpoints, cooldown);
     place(robot, coord);
-    return robot;
+    return copy;
 }
 
 GameBase* BoardCopy::readBase(WireReader& in)
@@ -207,15 +207,19 @@ void BoardCopy::playTurn(WireReader& in, WireWriter& out, EntryFunction entry)
     occupiedCells.clear();
 
     in.i32();
-    std::vector<std::array<std::int32_t, 7>> configs(in.count(CONFIG_VALUES * 4));
+    configs.resize(in.count(CONFIG_VALUES * 4));
     for (auto& config : configs) {
         in.ints(config.data(), CONFIG_VALUES);
         if (config[5] < 0 || config[5] > MAX_BUFFER || config[6] < 0 || config[6] > MAX_BUFFER)
             throw WireError("buffer size out of range");
     }
     robotTable.resize(in.count(28));
-    for (GameRobot*& robot : robotTable)
-        robot = readRobot(in, configs);
+    copyTable.resize(robotTable.size());
+    // The copies stay where they are from here on: the table may point at them.
+    for (std::size_t i = 0; i < robotTable.size(); ++i)
+        robotTable[i] = readRobot(in, configs).robot.get();
+    for (std::size_t i = 0; i < robotTable.size(); ++i)
+        copyTable[i] = &robots[static_cast<std::size_t>(robotTable[i]->getId())];
     baseTable.resize(in.count(32));
     for (GameBase*& base : baseTable)
         base = readBase(in);
@@ -233,10 +237,11 @@ void BoardCopy::playTurn(WireReader& in, WireWriter& out, EntryFunction entry)
     }
 
     const std::uint32_t calls = in.count(24);
-    std::vector<GameRobot*> called;
-    called.reserve(calls);
+    called.clear();
     for (std::uint32_t call = 0; call < calls; ++call) {
-        GameRobot* robot = robotTable[in.index(robotTable.size())];
+        const std::uint32_t index = in.index(robotTable.size());
+        GameRobot* robot = robotTable[index];
+        std::vector<std::int32_t>& enginesBuffers = copyTable[index]->enginesBuffers;
         const Coord move = readCoord(in);
         const Coord shoot = readCoord(in);
         const std::uint32_t flags = in.u32();
@@ -244,13 +249,15 @@ void BoardCopy::playTurn(WireReader& in, WireWriter& out, EntryFunction entry)
             throw WireError("unknown request flags");
         krellix::ScriptMessage& memory = robot->getMemoryBuffer();
         krellix::ScriptMessage& message = robot->getOwnMessageBuffer();
+        const auto memorySize = static_cast<std::size_t>(memory.getSize());
+        const auto messageSize = static_cast<std::size_t>(message.getSize());
         if (flags & REQUEST_BUFFERS) {
-            valuesBefore.resize(static_cast<std::size_t>(memory.getSize()));
-            in.ints(valuesBefore.data(), valuesBefore.size());
-            memory.assign(valuesBefore.data());
-            valuesBefore.resize(static_cast<std::size_t>(message.getSize()));
-            in.ints(valuesBefore.data(), valuesBefore.size());
-            message.assign(valuesBefore.data());
+            enginesBuffers.resize(memorySize + messageSize);
+            in.ints(enginesBuffers.data(), enginesBuffers.size());
+            memory.assign(enginesBuffers.data());
+            message.assign(enginesBuffers.data() + memorySize);
+        } else if (enginesBuffers.size() != memorySize + messageSize) {
+            throw WireError("buffers of robot " + std::to_string(robot->getId()) + " were never sent");
         }
         robot->setMoveCoord(move);
         robot->setShootCoord(shoot);
@@ -267,12 +274,6 @@ void BoardCopy::playTurn(WireReader& in, WireWriter& out, EntryFunction entry)
         robot->clearMessages();
         robot->receiveMessages(messageStore, inbox.data(), inbox.size());
 
-        // The buffers as they were, to tell the engine only what changed.
-        const auto memorySize = static_cast<std::size_t>(memory.getSize());
-        const auto messageSize = static_cast<std::size_t>(message.getSize());
-        valuesBefore.assign(memory.data(), memory.data() + memorySize);
-        valuesBefore.insert(valuesBefore.end(), message.data(), message.data() + messageSize);
-
         failedRobot = robot->getId();
         {
             krellix::ScriptRobotController controller(robot, map.get(), &arena);
@@ -280,9 +281,13 @@ void BoardCopy::playTurn(WireReader& in, WireWriter& out, EntryFunction entry)
         }
         failedRobot = -1;
 
-        const bool memoryChanged = !std::equal(memory.data(), memory.data() + memorySize, valuesBefore.data());
+        const bool memoryChanged = !std::equal(memory.data(), memory.data() + memorySize, enginesBuffers.data());
         const bool messageChanged =
-            !std::equal(message.data(), message.data() + messageSize, valuesBefore.data() + memorySize);
+            !std::equal(message.data(), message.data() + messageSize, enginesBuffers.data() + memorySize);
+        if (memoryChanged)
+            std::copy(memory.data(), memory.data() + memorySize, enginesBuffers.data());
+        if (messageChanged)
+            std::copy(message.data(), message.data() + messageSize, enginesBuffers.data() + memorySize);
         if (call == 0)
             out.begin(Message::TurnDone);
         out.u32((robot->isMoving() ? RESULT_MOVING : 0) | (robot->isShooting() ? RESULT_SHOOTING : 0) |

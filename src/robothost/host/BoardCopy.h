@@ -52,6 +52,9 @@ private:
         std::unique_ptr<krellix::GameRobot> robot;
         std::array<std::int32_t, 7> config{};
         std::uint32_t stamp = 0;
+        // The memory and outgoing message as the engine has them, so that it
+        // hears only of what a call changed.
+        std::vector<std::int32_t> enginesBuffers;
     };
     struct BaseCopy {
         std::unique_ptr<krellix::GameBase> base;
@@ -61,7 +64,7 @@ private:
     krellix::Team* teamOf(std::int32_t id);
     const std::shared_ptr<krellix::RobotConfig>& robotConfig(const std::array<std::int32_t, 7>& values);
     const std::shared_ptr<krellix::BaseConfig>& baseConfig(std::int32_t hitpoints, std::int32_t cooldown);
-    krellix::GameRobot* readRobot(WireReader& in, const std::vector<std::array<std::int32_t, 7>>& configs);
+    RobotCopy& readRobot(WireReader& in, const std::vector<std::array<std::int32_t, 7>>& configs);
     krellix::GameBase* readBase(WireReader& in);
     void place(krellix::GameObject* object, const krellix::Coord& coord);
 
@@ -89,11 +92,14 @@ private:
 
     // Scratch space reused from turn to turn.
     std::vector<krellix::GameRobot*> robotTable;
+    std::vector<RobotCopy*> copyTable;
     std::vector<krellix::GameBase*> baseTable;
     std::shared_ptr<std::vector<std::int32_t>> messageStore;
     std::vector<std::size_t> messageOffsets;
     std::vector<const std::int32_t*> inbox;
-    std::vector<std::int32_t> valuesBefore;
+
+    std::vector<std::array<std::int32_t, 7>> configs;
+    std::vector<krellix::GameRobot*> called;
 };
 
 } // namespace robothost

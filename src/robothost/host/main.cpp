@@ -46,7 +46,7 @@ bool readFully(void* out, std::size_t size)
 }
 
 // The engine is gone when writing fails: so is our reason to live.
-void writeFully(const std::vector<std::uint8_t>& frame)
+void writeFully(const WireWriter& frame)
 {
     const std::uint8_t* bytes = frame.data();
     std::size_t size = frame.size();
@@ -80,7 +80,7 @@ bool readFrame(Message& type, std::vector<std::uint8_t>& payload)
         out.i32(robot);
     out.text(text.substr(0, robothost::MAX_REPORT_TEXT));
     out.finish();
-    writeFully(out.bytes());
+    writeFully(out);
     // No destructor or exit handler of the library runs after its failure.
     _exit(0);
 }
@@ -95,7 +95,7 @@ void sendEmpty(Message type)
     WireWriter out;
     out.begin(type);
     out.finish();
-    writeFully(out.bytes());
+    writeFully(out);
 }
 
 int serve()
@@ -164,7 +164,7 @@ int serve()
                 fail(CallFailure::BadRequest, -1, "unexpected message " + std::to_string(static_cast<int>(type)));
             WireReader turn(payload.data(), payload.size());
             board.playTurn(turn, reply, entry);
-            writeFully(reply.bytes());
+            writeFully(reply);
         }
     } catch (const std::bad_alloc&) {
         delete[] memoryReserve;
