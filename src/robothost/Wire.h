@@ -94,6 +94,9 @@ private:
     // The buffer only grows, and never fills what is written over anyway.
     void put(const void* bytes, std::size_t length)
     {
+        // An empty buffer's data may be null, which memcpy must never see.
+        if (length == 0)
+            return;
         if (buffer.size() - used < length)
             grow(length);
         std::memcpy(buffer.data() + used, bytes, length);
@@ -136,6 +139,8 @@ private:
     {
         if (remaining() < length)
             throw WireError("message ends early");
+        if (length == 0)
+            return;
         std::memcpy(out, data + position, length);
         position += length;
     }
