@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 seeds=${2:-2}
-runner="$build/src/runner/krellix-run"
+runner="$build/bin/krellix-run"
 [ -x "$runner" ] || { echo "league_scaling: no $runner; build it first" >&2; exit 1; }
 
 league=(--league --quiet --json --seed 1 --games "$seeds" --config examples/configs/standard.cfg

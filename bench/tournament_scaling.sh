@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 games=${2:-20}
-runner="$build/src/runner/krellix-run"
+runner="$build/bin/krellix-run"
 [ -x "$runner" ] || { echo "tournament_scaling: no $runner; build it first" >&2; exit 1; }
 
 arguments=(--quiet --games "$games" --seed 1 --max-turns 2000 examples/games/duel.txt examples/games/battle4.txt)

@@ -10,7 +10,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qtbase5-dev
   angelscript-dev libangelscript-addon2.35.1
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev nlohmann-json3-dev libseccomp-dev
   clang libclang-rt-14-dev
   xvfb xauth
 )

@@ -20,4 +20,4 @@ fi
 if [ $# -eq 0 ]; then
   set -- examples/games/duel.txt --max-turns 5000
 fi
-exec "$build_dir/src/runner/krellix-run" "$@"
+exec "$build_dir/bin/krellix-run" "$@"

@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${1:-build}
-runner="$root/$build/src/runner/krellix-run"
+runner="$root/$build/bin/krellix-run"
 [ -x "$runner" ] || { echo "slurm-league-test: no $runner; build first" >&2; exit 1; }
 started=$(date +%s)
 

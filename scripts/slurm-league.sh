@@ -63,7 +63,7 @@ done
 [[ "$cpus" =~ ^[1-9][0-9]*$ ]] || { echo "slurm-league: --cpus-per-task needs a positive number, not '$cpus'" >&2; exit 2; }
 
 if [ -z "$runner" ]; then
-  runner="$(cd "$(dirname "$0")/.." && pwd)/build/src/runner/krellix-run"
+  runner="$(cd "$(dirname "$0")/.." && pwd)/build/bin/krellix-run"
   [ -x "$runner" ] || runner=$(command -v krellix-run || true)
 fi
 [ -n "$runner" ] && [ -x "$runner" ] || { echo "slurm-league: no krellix-run found; give --runner PATH" >&2; exit 1; }

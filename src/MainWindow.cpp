@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "MyGraphicsView.h"
+#include "NativeLibraryMenu.h"
 #include "krellix/GameSession.h"
 #include "krellix/GameSessionManager.h"
 #include "krellix/GameWorld.h"
@@ -31,6 +32,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStringList>
 #include <QToolBar>
 
 #include <cstdio>
@@ -205,6 +207,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
     seedLabel->setObjectName("seedLabel");
     seedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui->statusBar->addPermanentWidget(seedLabel);
+    forfeitLabel = new QLabel(this);
+    forfeitLabel->setObjectName("forfeitLabel");
+    forfeitLabel->setStyleSheet("color: #b00000; font-weight: bold; padding: 0px 5px 5px 5px");
+    forfeitLabel->hide();
+    ui->statusBar->addWidget(forfeitLabel, 1);
+    nativeLibraryMenu = new NativeLibraryMenu(this);
+    for (QAction* entry : ui->menuFile->actions())
+        if (entry->isSeparator()) {
+            ui->menuFile->insertMenu(entry, nativeLibraryMenu);
+            break;
+        }
 
     inspector = new krellix2d::Inspector(this);
     inspector->setFocusPolicy(Qt::NoFocus);
@@ -285,6 +298,7 @@ void MainWindow::openGame(const QString& path, std::optional<unsigned int> seed)
 
             krellix::GameSession* session = sessionWrapper->getSession();
             session->setPlacementSeed(seed);
+            session->setNativeLibrarySettings(nativeLibraryMenu->getSettings());
             sessionWrapper->load(file);
             replayMetadata = describeGame(*session->getWorld(), file);
             showSeed(replayMetadata.seed);
@@ -387,6 +401,11 @@ void MainWindow::onGameStateChanged(const krellix::GameState& state)
     if (scene)
         scene->update(state);
     updateTeamTable(state);
+    QStringList forfeits;
+    for (const krellix::TeamForfeit& forfeit : state.getForfeits())
+        forfeits << QString::fromUtf8(forfeit.describe().c_str());
+    forfeitLabel->setText(forfeits.join("\n"));
+    forfeitLabel->setVisible(!forfeits.isEmpty());
     const int frameCount = player ? player->getFrameCount() : 0;
     frameSlider->setMaximum(frameCount - 1);
     frameSlider->setValue(state.iteration);

@@ -13,6 +13,7 @@
 #include <string>
 
 class MyGraphicsView;
+class NativeLibraryMenu;
 class QDockWidget;
 class QLabel;
 class QSlider;
@@ -61,6 +62,9 @@ public:
     QSlider* getFpsSlider() const { return fpsSlider; }
     QLabel* getStatusLabel() const { return statusLabel; }
     QLabel* getSeedLabel() const { return seedLabel; }
+    // The teams that forfeited up to the frame shown; hidden while there are none.
+    QLabel* getForfeitLabel() const { return forfeitLabel; }
+    NativeLibraryMenu* getNativeLibraryMenu() const { return nativeLibraryMenu; }
     krellix2d::Inspector* getInspector() const { return inspector; }
     krellix2d::StrengthPlot* getStrengthPlot() const { return strengthPlot; }
     const QString& getGamePath() const { return gamePath; }
@@ -111,6 +115,8 @@ private:
     QSlider* fpsSlider = nullptr;
     QLabel* statusLabel = nullptr;
     QLabel* seedLabel = nullptr;
+    QLabel* forfeitLabel = nullptr;
+    NativeLibraryMenu* nativeLibraryMenu = nullptr;
     QDockWidget* inspectorDock = nullptr;
     krellix2d::Inspector* inspector = nullptr;
     QDockWidget* strengthDock = nullptr;

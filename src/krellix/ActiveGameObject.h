@@ -19,6 +19,13 @@ public:
     std::int32_t getDamage() const { return damage; }
     std::int32_t getCooldown() const { return cooldown; }
 
+    // For a copy of an object kept elsewhere (a robot host's view of the board).
+    void setCounters(std::int32_t hitpointValue, std::int32_t cooldownValue)
+    {
+        hitpoints = hitpointValue;
+        cooldown = cooldownValue;
+    }
+
     void addDamage(std::int32_t amount) { damage += amount; }
     void clearDamage() { damage = 0; }
     // Subtracts from the hitpoints, keeping them within 0..getMaxHitpoints(); damage is untouched.

@@ -5,11 +5,15 @@
 namespace krellix {
 
 GameResult::GameResult(const GameWorld& world, std::int32_t turnsPlayed)
-    : turns(turnsPlayed), seed(world.getPlacementSeed())
+    : turns(turnsPlayed), seed(world.getPlacementSeed()), forfeits(world.getForfeits())
 {
     if (const Team* team = world.winner()) {
-        winnerId = team->getId();
-        winnerName = team->getName();
+        if (team->hasForfeited()) {
+            survivorForfeited = true;
+        } else {
+            winnerId = team->getId();
+            winnerName = team->getName();
+        }
     }
     for (const Team* team : world.getTeams())
         teams.push_back(TeamResult{team->getId(), team->getName(), world.countRobots(team->getId()), 0});

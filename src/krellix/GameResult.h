@@ -1,5 +1,7 @@
 #pragma once
 
+#include "krellix/TeamForfeit.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,12 +29,17 @@ struct GameResult {
     bool turnLimitReached = false;
     // Stopped on request before the game was decided.
     bool stopped = false;
+    // The only team left with robots had forfeited: the game is over and
+    // nobody won (a team that forfeited never wins).
+    bool survivorForfeited = false;
     // Why the run ended early, or empty.
     std::string error;
     std::vector<TeamResult> teams;
     int neutralBases = 0;
     // The seed that placed the bases.
     std::uint32_t seed = 0;
+    // Teams that gave up during the game, in the order they did.
+    std::vector<TeamForfeit> forfeits;
 
     bool hasWinner() const { return winnerId >= 0; }
 };

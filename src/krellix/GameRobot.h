@@ -64,6 +64,9 @@ public:
 
     Message* getOwnMessage() const { return ownMessage.get(); }
     Message* getMemory() const { return memory.get(); }
+    // The same buffers with their values, for copying them whole.
+    ScriptMessage& getOwnMessageBuffer() const { return *ownMessage; }
+    ScriptMessage& getMemoryBuffer() const { return *memory; }
     int getNumOfMessages() const { return static_cast<int>(inbox.size()); }
     Message* getMessage(int index) const;
     void clearMessages();
@@ -75,6 +78,8 @@ public:
     // values instead of copying them.
     void receiveMessages(const std::shared_ptr<const std::vector<std::int32_t>>& store,
                          const std::int32_t* const* records, std::size_t count);
+    // The inbox as such records, in order.
+    const std::vector<const std::int32_t*>& getInboxRecords() const { return inbox; }
     // Appends the own message to store as such a record.
     void appendOwnMessageTo(std::vector<std::int32_t>& store) const;
 

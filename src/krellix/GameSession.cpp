@@ -216,6 +216,12 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
     return loading;
 }
 
+void GameSession::setNativeLibrarySettings(const NativeLibrarySettings& settings)
+{
+    refuseWhileRunning("change how native libraries run");
+    scripts->setNativeLibrarySettings(settings);
+}
+
 void GameSession::addListener(GameListener* listener)
 {
     refuseWhileRunning("add a listener");
@@ -275,7 +281,7 @@ GameResult GameSession::playToEnd(std::int32_t maxTurns)
     turnLimit = previousLimit;
     GameResult result(*world, getTurnsPlayed());
     result.error = runError;
-    if (!result.hasWinner() && result.error.empty()) {
+    if (!result.hasWinner() && !result.survivorForfeited && result.error.empty()) {
         result.turnLimitReached = maxTurns > 0 && result.turns >= maxTurns;
         result.stopped = !result.turnLimitReached;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "krellix/GameResult.h"
+#include "krellix/NativeLibrarySettings.h"
 
 #include <atomic>
 #include <cstdint>
@@ -94,6 +95,9 @@ public:
     // When false, team programs must already be registered (the built-ins):
     // no script file is compiled and no library is loaded.
     void setProgramFilesAllowed(bool allowed) { programFilesAllowed = allowed; }
+    // How native robot libraries named by descriptions loaded from now on
+    // run: sandboxed (the default) or in process.
+    void setNativeLibrarySettings(const NativeLibrarySettings& settings);
     // Where loading reports its steps (standard output by default); null for silence.
     void setLog(std::ostream* stream) { log = stream; }
 

@@ -36,6 +36,7 @@ GameState::GameState(const GameWorld& world, std::int32_t iterationNumber) : ite
     bases.reserve(world.getBases().size());
     for (const GameBase* base : world.getBases())
         bases.emplace_back(*base);
+    forfeits = world.getForfeits();
 }
 
 GameInitState::GameInitState(const GameWorld& world)

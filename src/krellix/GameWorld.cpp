@@ -155,4 +155,12 @@ Team* GameWorld::winner() const
     return nullptr;
 }
 
+void GameWorld::recordForfeit(Team* team, std::int32_t turn, const std::string& cause)
+{
+    if (team->hasForfeited())
+        return;
+    team->markForfeited();
+    forfeits.push_back(TeamForfeit{team->getId(), team->getName(), team->getProgramName(), turn, cause});
+}
+
 } // namespace krellix

@@ -6,6 +6,7 @@
 #include "krellix/GameMap.h"
 #include "krellix/GameRobot.h"
 #include "krellix/Team.h"
+#include "krellix/TeamForfeit.h"
 
 #include <cstdint>
 #include <map>
@@ -57,6 +58,12 @@ public:
     const std::vector<GameBase*>& getBases() const { return bases; }
     const std::vector<Team*>& getTeams() const { return teams; }
 
+    // The team gives up: its robots stand idle for the rest of the game. A
+    // team forfeits once; later calls for it are ignored.
+    void recordForfeit(Team* team, std::int32_t turn, const std::string& cause);
+    // In the order the teams forfeited.
+    const std::vector<TeamForfeit>& getForfeits() const { return forfeits; }
+
 private:
     void dealBases(int teamBases, int neutralBases);
 
@@ -67,6 +74,7 @@ private:
     std::vector<GameRobot*> robots;
     std::vector<GameBase*> bases;
     std::vector<Team*> teams;
+    std::vector<TeamForfeit> forfeits;
     std::int32_t nextRobotId = 0;
     std::int32_t nextBaseId = 0;
     std::int32_t nextTeamId = 0;

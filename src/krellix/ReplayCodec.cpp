@@ -193,6 +193,8 @@ public:
         return value;
     }
 
+    bool atEnd() const { return consumed == size; }
+
     void expectEnd()
     {
         if (consumed != size)
@@ -460,6 +462,53 @@ std::vector<State> decodeObjects(ByteReader& in, const std::vector<State>* previ
     return objects;
 }
 
+// The forfeits section (version 3) follows the bases only when the list
+// differs from the previous frame's (a key frame: when it is not empty): how
+// many of the previous frame's forfeits stay, then the ones added.
+void encodeForfeits(ByteWriter& out, const std::vector<TeamForfeit>& forfeits, const GameState* previous)
+{
+    static const std::vector<TeamForfeit> none;
+    const std::vector<TeamForfeit>& before = previous ? previous->forfeits : none;
+    if (forfeits == before)
+        return;
+    std::size_t kept = 0;
+    while (kept < before.size() && kept < forfeits.size() && forfeits[kept] == before[kept])
+        ++kept;
+    out.unsignedNumber(kept);
+    out.unsignedNumber(forfeits.size() - kept);
+    for (std::size_t i = kept; i < forfeits.size(); ++i) {
+        const TeamForfeit& forfeit = forfeits[i];
+        out.signedNumber(forfeit.teamId);
+        out.text(forfeit.teamName);
+        out.text(forfeit.program);
+        out.signedNumber(forfeit.turn);
+        out.text(forfeit.cause);
+    }
+}
+
+std::vector<TeamForfeit> decodeForfeits(ByteReader& in, const GameState* previous)
+{
+    std::vector<TeamForfeit> forfeits = previous ? previous->forfeits : std::vector<TeamForfeit>();
+    if (in.atEnd())
+        return forfeits;
+    const std::uint64_t kept = in.unsignedNumber();
+    if (kept > forfeits.size())
+        fail("forfeits kept that were not there");
+    forfeits.resize(static_cast<std::size_t>(kept));
+    // Each forfeit takes at least five bytes: three empty texts and two numbers.
+    const std::size_t added = in.count(5);
+    for (std::size_t i = 0; i < added; ++i) {
+        TeamForfeit forfeit;
+        forfeit.teamId = in.int32();
+        forfeit.teamName = in.text();
+        forfeit.program = in.text();
+        forfeit.turn = in.int32();
+        forfeit.cause = in.text();
+        forfeits.push_back(std::move(forfeit));
+    }
+    return forfeits;
+}
+
 ReplayMetadata readMetadata(ByteReader& in)
 {
     ReplayMetadata metadata;
@@ -508,6 +557,7 @@ GameState readFrame(ByteReader& in, const GameState* previous)
     state.iteration = in.int32();
     state.robots = decodeObjects<RobotState>(in, previous ? &previous->robots : nullptr, MAX_CELLS);
     state.bases = decodeObjects<BaseState>(in, previous ? &previous->bases : nullptr, MAX_CELLS - state.robots.size());
+    state.forfeits = decodeForfeits(in, previous);
     in.expectEnd();
     return state;
 }
@@ -596,6 +646,7 @@ std::vector<std::uint8_t> encodeFrame(const GameState& state, const GameState* p
     out.signedNumber(state.iteration);
     encodeObjects(out, state.robots, previous ? &previous->robots : nullptr);
     encodeObjects(out, state.bases, previous ? &previous->bases : nullptr);
+    encodeForfeits(out, state.forfeits, previous);
     return out.bytes;
 }
 

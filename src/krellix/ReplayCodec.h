@@ -16,8 +16,8 @@ namespace krellix {
 namespace ReplayCodec {
 
 constexpr char MAGIC[8] = {'K', 'R', 'X', 'R', 'E', 'P', 'L', 'Y'};
-// Version 2 adds what robot programs reported, version 3 the end record;
-// older files read by the same rules.
+// Version 2 adds what robot programs reported, version 3 the end record and
+// the teams that forfeited; older files read by the same rules.
 constexpr std::uint32_t FORMAT_VERSION = 3;
 // The first version that closes a finished recording with an end record.
 constexpr std::uint32_t FIRST_VERSION_WITH_END_RECORD = 3;

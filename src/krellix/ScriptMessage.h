@@ -32,6 +32,8 @@ public:
 
     // The values, for the turn's message delivery.
     const std::int32_t* data() const { return values.data(); }
+    // Replaces every value by the first getSize() values of source.
+    void assign(const std::int32_t* source) { std::copy(source, source + values.size(), values.begin()); }
 
     void copy(const Message& other) override
     {

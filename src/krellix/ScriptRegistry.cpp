@@ -2,6 +2,7 @@
 
 #include "krellix/AngelScript.h"
 #include "krellix/DLLScript.h"
+#include "robothost/SandboxedLibrary.h"
 
 #include <stdexcept>
 
@@ -39,6 +40,14 @@ bool ScriptRegistry::contains(const std::string& name) const
     return programs.count(name) != 0;
 }
 
+std::shared_ptr<Script> ScriptRegistry::loadNativeLibrary(const std::string& path) const
+{
+    const NativeLibrarySettings settings = getNativeLibrarySettings();
+    if (settings.inProcess)
+        return std::make_shared<DLLScript>(path, "execute");
+    return std::make_shared<robothost::SandboxedLibrary>(path, "execute", settings);
+}
+
 Script* ScriptRegistry::getOrLoad(const std::string& program)
 {
     if (Script* found = find(program))
@@ -48,10 +57,22 @@ Script* ScriptRegistry::getOrLoad(const std::string& program)
     if (program.find(".as") != std::string::npos)
         loaded = std::make_shared<AngelScript>(program);
     else if (program.find(".dll") != std::string::npos || program.find(".so") != std::string::npos)
-        loaded = std::make_shared<DLLScript>(program, "execute");
+        loaded = loadNativeLibrary(program);
     else
         throw std::runtime_error("Failed to add script " + program);
     return add(program, std::move(loaded));
+}
+
+void ScriptRegistry::setNativeLibrarySettings(const NativeLibrarySettings& settings)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    nativeSettings = settings;
+}
+
+NativeLibrarySettings ScriptRegistry::getNativeLibrarySettings() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return nativeSettings;
 }
 
 } // namespace krellix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "krellix/NativeLibrarySettings.h"
 #include "krellix/Script.h"
 
 #include <map>
@@ -28,14 +29,22 @@ public:
 
     // A registered program, or a new one built from the file the string
     // names: a script when it contains ".as" anywhere, else a native library
-    // when it contains ".dll" or ".so". Throws "Failed to add script "
-    // followed by the string for anything else. Callers loading into one
-    // registry from several threads serialise their calls.
+    // when it contains ".dll" or ".so" (sandboxed or in process, as the
+    // native library settings say). Throws "Failed to add script " followed
+    // by the string for anything else. Callers loading into one registry
+    // from several threads serialise their calls.
     Script* getOrLoad(const std::string& program);
 
+    // For native libraries loaded from now on.
+    void setNativeLibrarySettings(const NativeLibrarySettings& settings);
+    NativeLibrarySettings getNativeLibrarySettings() const;
+
 private:
+    std::shared_ptr<Script> loadNativeLibrary(const std::string& path) const;
+
     mutable std::mutex lock;
     std::map<std::string, std::shared_ptr<Script>> programs;
+    NativeLibrarySettings nativeSettings;
 };
 
 } // namespace krellix

@@ -31,6 +31,10 @@ public:
     const std::shared_ptr<BaseConfig>& getBaseConfig() const { return baseConfig; }
     void setBaseConfig(std::shared_ptr<BaseConfig> config) { baseConfig = std::move(config); }
 
+    // A team that forfeited has its robots stand idle; GameWorld::recordForfeit says why.
+    bool hasForfeited() const { return forfeited; }
+    void markForfeited() { forfeited = true; }
+
 private:
     std::int32_t id;
     std::string name;
@@ -38,6 +42,7 @@ private:
     std::string programName;
     std::shared_ptr<RobotConfig> robotConfig;
     std::shared_ptr<BaseConfig> baseConfig;
+    bool forfeited = false;
 };
 
 } // namespace krellix

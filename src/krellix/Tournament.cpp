@@ -35,6 +35,7 @@ bool TournamentGame::operator==(const TournamentGame& other) const
            result.winnerId == other.result.winnerId && result.winnerName == other.result.winnerName &&
            result.turns == other.result.turns && result.turnLimitReached == other.result.turnLimitReached &&
            result.stopped == other.result.stopped && result.error == other.result.error &&
+           result.survivorForfeited == other.result.survivorForfeited && result.forfeits == other.result.forfeits &&
            result.neutralBases == other.result.neutralBases && result.seed == other.result.seed &&
            sameTeams(result, other.result) && description == other.description;
 }
@@ -54,7 +55,8 @@ int Tournament::getGameCount() const
     return static_cast<int>(settings.gameFiles.size()) * settings.gamesPerFile;
 }
 
-std::vector<TournamentGame> Tournament::run(const std::function<void(int, int)>& progress)
+std::vector<TournamentGame> Tournament::run(const std::function<void(int, int)>& progress,
+                                            const std::function<void(const TournamentGame&)>& ended)
 {
     std::vector<TournamentGame> toPlay;
     for (const std::string& gameFile : settings.gameFiles)
@@ -64,11 +66,12 @@ std::vector<TournamentGame> Tournament::run(const std::function<void(int, int)>&
             game.seed = settings.firstSeed + static_cast<std::uint32_t>(i);
             toPlay.push_back(std::move(game));
         }
-    return play(std::move(toPlay), progress);
+    return play(std::move(toPlay), progress, ended);
 }
 
 std::vector<TournamentGame> Tournament::play(std::vector<TournamentGame> toPlay,
-                                             const std::function<void(int, int)>& progress)
+                                             const std::function<void(int, int)>& progress,
+                                             const std::function<void(const TournamentGame&)>& ended)
 {
     games = std::move(toPlay);
     nextGame = 0;
@@ -80,7 +83,7 @@ std::vector<TournamentGame> Tournament::play(std::vector<TournamentGame> toPlay,
     workingJobs = jobs;
     try {
         for (int i = 0; i < jobs; ++i)
-            workers.emplace_back(&Tournament::playGames, this);
+            workers.emplace_back(&Tournament::playGames, this, std::cref(ended));
     } catch (...) {
         requestStop();
         {
@@ -115,7 +118,7 @@ std::vector<TournamentGame> Tournament::play(std::vector<TournamentGame> toPlay,
     return games;
 }
 
-void Tournament::playGames()
+void Tournament::playGames(const std::function<void(const TournamentGame&)>& ended)
 {
     for (;;) {
         std::size_t index = 0;
@@ -135,6 +138,10 @@ void Tournament::playGames()
             game.outcome = TournamentGame::Outcome::Failed;
             game.error = error.what();
         }
+        if (ended && game.outcome != TournamentGame::Outcome::NotPlayed) {
+            std::lock_guard<std::mutex> guard(endedMutex);
+            ended(game);
+        }
         {
             std::lock_guard<std::mutex> guard(mutex);
             ++finishedGames;
@@ -148,6 +155,7 @@ void Tournament::playGame(TournamentGame& game, std::int32_t index)
     GameSession session(index);
     session.setLog(nullptr);
     session.setPlacementSeed(game.seed);
+    session.setNativeLibrarySettings(settings.native);
     try {
         if (game.description.empty()) {
             session.load(game.gameFile);
@@ -182,7 +190,7 @@ void Tournament::playGame(TournamentGame& game, std::int32_t index)
         game.error = game.result.error;
     } else if (game.result.hasWinner()) {
         game.outcome = TournamentGame::Outcome::Won;
-    } else if (game.result.turnLimitReached) {
+    } else if (game.result.turnLimitReached || game.result.survivorForfeited) {
         game.outcome = TournamentGame::Outcome::Draw;
     } else {
         game.outcome = TournamentGame::Outcome::Stopped;
@@ -204,9 +212,15 @@ std::vector<TournamentStanding> Tournament::summarize(const std::vector<Tourname
         for (const GameResult::TeamResult& team : game.result.teams) {
             const bool known = std::any_of(standing->wins.begin(), standing->wins.end(),
                                            [&](const std::pair<std::string, int>& w) { return w.first == team.name; });
-            if (!known)
+            if (!known) {
                 standing->wins.emplace_back(team.name, 0);
+                standing->forfeits.emplace_back(team.name, 0);
+            }
         }
+        for (const TeamForfeit& forfeit : game.result.forfeits)
+            for (auto& forfeits : standing->forfeits)
+                if (forfeits.first == forfeit.teamName)
+                    ++forfeits.second;
         switch (game.outcome) {
         case TournamentGame::Outcome::Won:
             for (auto& wins : standing->wins)

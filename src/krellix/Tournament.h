@@ -1,6 +1,7 @@
 #pragma once
 
 #include "krellix/GameResult.h"
+#include "krellix/NativeLibrarySettings.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -28,6 +29,8 @@ struct TournamentSettings {
     int jobs = 1;
     // A game nobody has won after this many turns is a draw; 0 means no limit.
     std::int32_t maxTurns = 5000;
+    // How the games run native robot libraries.
+    NativeLibrarySettings native;
 };
 
 // One game of a tournament.
@@ -52,6 +55,9 @@ struct TournamentStanding {
     std::string gameFile;
     // Per team name, in team order; teams of the same name share a line.
     std::vector<std::pair<std::string, int>> wins;
+    // Games each team forfeited, in the same order as wins; a forfeit is a
+    // lost game, whoever had the last robots.
+    std::vector<std::pair<std::string, int>> forfeits;
     int draws = 0;
     int failed = 0;
     // Won or drawn games, over which the average is taken.
@@ -74,12 +80,15 @@ public:
 
     // Plays every game and returns them description by description, seed by
     // seed. progress(done, total) is called on the calling thread now and then
-    // and once at the end.
-    std::vector<TournamentGame> run(const std::function<void(int, int)>& progress = {});
+    // and once at the end; ended(game) on the thread that played the game, as
+    // soon as it ends, one call at a time, so that it can be kept at once.
+    std::vector<TournamentGame> run(const std::function<void(int, int)>& progress = {},
+                                    const std::function<void(const TournamentGame&)>& ended = {});
     // Plays the given games instead of the settings' descriptions and seeds,
     // and returns them in the same order.
     std::vector<TournamentGame> play(std::vector<TournamentGame> toPlay,
-                                     const std::function<void(int, int)>& progress = {});
+                                     const std::function<void(int, int)>& progress = {},
+                                     const std::function<void(const TournamentGame&)>& ended = {});
 
     // Ends the games in progress at their next turn and starts no other.
     // Safe from a signal handler.
@@ -89,7 +98,7 @@ public:
     static std::vector<TournamentStanding> summarize(const std::vector<TournamentGame>& games);
 
 private:
-    void playGames();
+    void playGames(const std::function<void(const TournamentGame&)>& ended);
     void playGame(TournamentGame& game, std::int32_t index);
 
     TournamentSettings settings;
@@ -98,6 +107,7 @@ private:
     static_assert(std::atomic<bool>::is_always_lock_free, "requestStop must be safe in a signal handler");
 
     std::mutex mutex;
+    std::mutex endedMutex;
     std::condition_variable changed;
     std::size_t nextGame = 0;
     int finishedGames = 0;

@@ -5,6 +5,7 @@
 #include "krellix/ProgramWorkReport.h"
 #include "krellix/Script.h"
 #include "krellix/ScriptRobotController.h"
+#include "krellix/TeamBatchProgram.h"
 
 #include <exception>
 #include <map>
@@ -14,6 +15,8 @@
 namespace krellix {
 
 TurnResolver::TurnResolver(GameWorld* world) : world(world) {}
+
+TurnResolver::~TurnResolver() = default;
 
 void TurnResolver::playTurn()
 {
@@ -93,10 +96,30 @@ void TurnResolver::perceiveThroughMap()
     }
 }
 
+// Every program decides on the board as perception left it and changes only
+// its own robot, so the order in which the calls complete does not matter:
+// the calls of batch programs leave first, the programs of the engine run
+// meanwhile in robot order (they alone draw from the thread's generator), and
+// the batches' outcome is applied after. Robots of a team that forfeited stand idle.
 void TurnResolver::runPrograms()
 {
-    GameMap* map = world->getMap().get();
+    const std::vector<Team*>& teams = world->getTeams();
+    if (teamSlots.size() < teams.size())
+        teamSlots.resize(teams.size());
+    for (std::size_t index = 0; index < teams.size(); ++index) {
+        TeamSlot& slot = teamSlots[index];
+        const Team* team = teams[index];
+        if (slot.team != team) {
+            slot = TeamSlot();
+            slot.team = team;
+        }
+        slot.program = team->hasForfeited() ? nullptr : dynamic_cast<TeamBatchProgram*>(team->getScript());
+        slot.robots.clear();
+        slot.sent = false;
+    }
+
     const std::vector<GameRobot*>& robots = world->getRobots();
+    runsInEngine.assign(robots.size(), 0);
     for (std::size_t order = 0; order < robots.size(); ++order) {
         GameRobot* robot = robots[order];
         if (robot->isDead())
@@ -104,21 +127,79 @@ void TurnResolver::runPrograms()
         robot->clearIntents();
         robot->clearProgramReport();
         const Team* team = robot->getTeam();
-        Script* script = team ? team->getScript() : nullptr;
-        if (!script)
+        if (!team || team->hasForfeited() || !team->getScript())
             continue;
-        ScriptRobotController controller(robot, map, &viewArena, gridUsable ? &grid : nullptr,
-                                         gridUsable ? seenRobots.data() + seenStarts[order] : nullptr);
-        const ProgramCallScope call({team, robot->getId(), turn, world->getPlacementSeed()});
-        resetProgramWorkReport();
-        try {
-            script->execute(&controller);
-        } catch (const std::exception& error) {
-            throw programFailure(*team, error.what());
-        } catch (...) {
-            throw programFailure(*team, "unknown error");
+        const auto id = static_cast<std::size_t>(team->getId());
+        if (id < teams.size() && teamSlots[id].team == team && teamSlots[id].program)
+            teamSlots[id].robots.push_back(robot);
+        else
+            runsInEngine[order] = 1;
+    }
+
+    sendBatches();
+    // An error of a program in the engine ends the programs in the engine;
+    // the batches already sent still answer, so that the turn is settled
+    // whole on everything that was decided.
+    std::exception_ptr programError;
+    try {
+        GameMap* map = world->getMap().get();
+        for (std::size_t order = 0; order < robots.size(); ++order) {
+            if (!runsInEngine[order])
+                continue;
+            GameRobot* robot = robots[order];
+            const Team* team = robot->getTeam();
+            Script* script = team->getScript();
+            ScriptRobotController controller(robot, map, &viewArena, gridUsable ? &grid : nullptr,
+                                             gridUsable ? seenRobots.data() + seenStarts[order] : nullptr);
+            const ProgramCallScope call({team, robot->getId(), turn, world->getPlacementSeed()});
+            resetProgramWorkReport();
+            try {
+                script->execute(&controller);
+            } catch (const std::exception& error) {
+                throw programFailure(*team, error.what());
+            } catch (...) {
+                throw programFailure(*team, "unknown error");
+            }
+            robot->setWorkReport(takeProgramWorkReport());
         }
-        robot->setWorkReport(takeProgramWorkReport());
+    } catch (...) {
+        programError = std::current_exception();
+    }
+    receiveBatches();
+    if (programError)
+        std::rethrow_exception(programError);
+}
+
+void TurnResolver::sendBatches()
+{
+    for (TeamSlot& slot : teamSlots) {
+        if (!slot.program || slot.robots.empty())
+            continue;
+        if (!slot.batch)
+            slot.batch = slot.program->startTeam(*slot.team, *world->getMap());
+        slot.batch->send(slot.robots, turn);
+        slot.sent = true;
+    }
+}
+
+void TurnResolver::receiveBatches()
+{
+    const std::vector<Team*>& teams = world->getTeams();
+    for (std::size_t index = 0; index < teams.size() && index < teamSlots.size(); ++index) {
+        TeamSlot& slot = teamSlots[index];
+        if (!slot.sent)
+            continue;
+        slot.sent = false;
+        const std::optional<std::string> failure = slot.batch->receive();
+        if (!failure)
+            continue;
+        slot.batch.reset();
+        slot.program = nullptr;
+        for (GameRobot* robot : slot.robots) {
+            robot->clearIntents();
+            robot->clearProgramReport();
+        }
+        world->recordForfeit(teams[index], turn, *failure);
     }
 }
 

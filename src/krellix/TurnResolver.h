@@ -3,6 +3,7 @@
 #include "krellix/OccupancyGrid.h"
 #include "krellix/ScriptRobotController.h"
 #include "krellix/ScriptViewArena.h"
+#include "krellix/TeamBatch.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@ class GameCell;
 class GameRobot;
 class GameWorld;
 class Team;
+class TeamBatchProgram;
 
 // Plays the turns of one world: playTurn builds robots, lets every robot see,
 // runs the programs and settles shots, messages and moves; endTurn, called
@@ -26,14 +28,17 @@ class Team;
 class TurnResolver {
 public:
     explicit TurnResolver(GameWorld* world);
+    // Ends the programs started for teams (their batches).
+    ~TurnResolver();
     TurnResolver(const TurnResolver&) = delete;
     TurnResolver& operator=(const TurnResolver&) = delete;
 
-    // An error thrown by a robot program ends the programs of the turn: the
-    // later ones do not run. The turn still settles the shots, messages and
-    // moves recorded so far, so that endTurn can finish it whole, and then
-    // passes the error on as "Team NAME (PROGRAM) stopped the game in turn
-    // T: TEXT".
+    // An error thrown by a robot program in the engine ends the programs of
+    // the turn run in the engine: the later ones do not run. The turn still
+    // settles the shots, messages and moves recorded so far, so that endTurn
+    // can finish it whole, and then passes the error on as "Team NAME
+    // (PROGRAM) stopped the game in turn T: TEXT". A team whose batch program
+    // fails forfeits instead (GameWorld::recordForfeit) and the turn goes on.
     void playTurn();
     void endTurn();
     // Whether the last playTurn settled its turn, so that endTurn can finish
@@ -49,6 +54,8 @@ private:
     void perceive();
     void runPrograms();
     std::runtime_error programFailure(const Team& team, const std::string& what) const;
+    void sendBatches();
+    void receiveBatches();
     void resolveShots();
     void deliverMessages();
     void resolveMoves();
@@ -69,6 +76,17 @@ private:
     std::int32_t turn = 0;
     bool settled = false;
 
+    // Per team id: a program that plays the team's robots together, started
+    // on the team's first turn and kept for the resolver's life.
+    struct TeamSlot {
+        const Team* team = nullptr;
+        TeamBatchProgram* program = nullptr;
+        std::unique_ptr<TeamBatch> batch;
+        std::vector<GameRobot*> robots;
+        bool sent = false;
+    };
+    std::vector<TeamSlot> teamSlots;
+
     // Scratch space reused from turn to turn; it carries nothing over.
     OccupancyGrid grid;
     bool gridUsable = false;
@@ -77,6 +95,8 @@ private:
     std::vector<SeenRobot> seenRobots;
     std::vector<std::size_t> seenStarts;
     std::vector<GameCell*> cellsInRange;
+    // Per robot, in robot order: whether its program runs here this turn.
+    std::vector<char> runsInEngine;
     std::vector<GameBase*> contestedBases;
     std::vector<GameRobot*> doomedRobots;
     std::vector<Transmission> transmissions;

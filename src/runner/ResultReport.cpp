@@ -21,6 +21,8 @@ void printResult(std::ostream& out, const krellix::GameResult& result)
         out << "Stopped on an error after " << turns << ": " << result.error << "\n";
     else if (result.hasWinner())
         out << "Winner: " << result.winnerName << " after " << turns << "\n";
+    else if (result.survivorForfeited)
+        out << "No winner after " << turns << ": only a team that forfeited has robots left\n";
     else if (result.turnLimitReached)
         out << "No winner after " << turns << " (turn limit reached)\n";
     else
@@ -30,6 +32,8 @@ void printResult(std::ostream& out, const krellix::GameResult& result)
             << count(team.bases, "base", "bases") << "\n";
     if (result.neutralBases > 0)
         out << "  neutral: " << count(result.neutralBases, "base", "bases") << "\n";
+    for (const krellix::TeamForfeit& forfeit : result.forfeits)
+        out << forfeit.describe() << "\n";
     out << "Seed: " << result.seed << "\n";
     out.flush();
 }

@@ -99,6 +99,28 @@ const std::vector<OptionSpec>& optionTable()
                  throw UsageError(std::string("--shard: ") + error.what());
              }
          }},
+        {"--results", true,
+         [](RunnerOptions& o, const std::string& value) {
+             if (value.empty())
+                 throw UsageError("--results needs a file name");
+             o.resultsFile = value;
+         }},
+        {"--trust-native", false, [](RunnerOptions& o, const std::string&) { o.native.inProcess = true; }},
+        {"--native-deadline", true,
+         [](RunnerOptions& o, const std::string& value) {
+             o.native.turnDeadlineMs = parsePositive("--native-deadline", value, RunnerOptions::MAX_DEADLINE_MS);
+         }},
+        {"--native-memory", true,
+         [](RunnerOptions& o, const std::string& value) {
+             o.native.memoryMiB = parsePositive("--native-memory", value, RunnerOptions::MAX_MEMORY_MIB);
+             if (o.native.memoryMiB < RunnerOptions::MIN_MEMORY_MIB)
+                 throw UsageError("--native-memory needs at least " + std::to_string(RunnerOptions::MIN_MEMORY_MIB) +
+                                  " (MiB), not '" + value + "'");
+         }},
+        {"--native-cpu", true,
+         [](RunnerOptions& o, const std::string& value) {
+             o.native.cpuSeconds = parsePositive("--native-cpu", value, RunnerOptions::MAX_CPU_SECONDS);
+         }},
     };
     return table;
 }
@@ -208,16 +230,21 @@ RunnerOptions parseRunnerArguments(const std::vector<std::string>& arguments)
             throw UsageError("--jobs needs --games");
         if (options.json)
             throw UsageError("--json needs --games");
+        if (!options.resultsFile.empty())
+            throw UsageError("--results needs --games");
     }
     return options;
 }
 
 std::string runnerUsage()
 {
-    return "Usage: krellix-run GAME_FILE [--max-turns N] [--seed S] [--replay FILE] [--quiet]\n"
-           "       krellix-run --games N [--jobs J] [--seed S] [--max-turns T] [--json] [--quiet] GAME_FILE...\n"
+    using krellix::NativeLibrarySettings;
+    return "Usage: krellix-run GAME_FILE [--max-turns N] [--seed S] [--replay FILE] [--quiet] [NATIVE OPTIONS]\n"
+           "       krellix-run --games N [--jobs J] [--seed S] [--max-turns T] [--json] [--results FILE] [--quiet]\n"
+           "                   [NATIVE OPTIONS] GAME_FILE...\n"
            "       krellix-run --league [--games N] [--jobs J] [--seed S] [--max-turns T] [--config FILE]\n"
-           "                   [--maps MAP,...] [--shard I/N] [--json] [--report FILE.html] [--quiet] PROGRAM...\n"
+           "                   [--maps MAP,...] [--shard I/N] [--json] [--report FILE.html] [--quiet]\n"
+           "                   [NATIVE OPTIONS] PROGRAM...\n"
            "       krellix-run --merge [--json] [--report FILE.html] RESULTS.json...\n"
            "\n"
            "Loads a Krellix game description, plays it to the end in the terminal and\n"
@@ -244,6 +271,33 @@ std::string runnerUsage()
            std::to_string(RunnerOptions::TOURNAMENT_MAX_TURNS) +
            ")\n"
            "  --json         print the result as one JSON document\n"
+           "  --results FILE append every game to FILE (one JSON object a line) the\n"
+           "                 moment it ends, so that finished games are kept whatever\n"
+           "                 happens to the runner; the text report also lists each\n"
+           "                 game as it ends\n"
+           "\n"
+           "Native robot libraries run in a sandbox: each team's library in a process\n"
+           "of its own (krellix-robothost, beside krellix-run) that may compute and\n"
+           "answer for its robots but not open files, connect, or start programs. A\n"
+           "library that crashes, exits, breaks those rules, runs out of memory or CPU\n"
+           "time, misses a turn's deadline or throws makes its team forfeit: its robots\n"
+           "stand idle and the game goes on.\n"
+           "\n"
+           "  --native-deadline MS  time a team's library has per turn, for all its\n"
+           "                        robots (default " +
+           std::to_string(NativeLibrarySettings::DEFAULT_TURN_DEADLINE_MS) +
+           ")\n"
+           "  --native-memory MIB   address space of a library's process (default " +
+           std::to_string(NativeLibrarySettings::DEFAULT_MEMORY_MIB) +
+           ")\n"
+           "  --native-cpu SECONDS  CPU time a library's process may use in a game\n"
+           "                        (default " +
+           std::to_string(NativeLibrarySettings::DEFAULT_CPU_SECONDS) +
+           ")\n"
+           "  --trust-native        run native libraries inside krellix-run instead:\n"
+           "                        faster, but UNSAFE for libraries you did not write\n"
+           "                        (a library then has all your rights, and its crash\n"
+           "                        ends the program)\n"
            "\n"
            "League: --league plays a round robin of the PROGRAMs (anything a team line\n"
            "accepts: bot, smartbot, a script, a native library): every pair meets on\n"
@@ -276,9 +330,12 @@ std::string runnerUsage()
            "script or library) is looked up in the current working directory first,\n"
            "then in the description's own folder, and nowhere else.\n"
            "\n"
-           "Exit status: 0 when the game was played (won, or ended by --max-turns),\n"
-           "1 when a game cannot be loaded or the replay file cannot be created, 2 for\n"
-           "a bad command line, 3 when a game stopped on an error, 130 when interrupted.\n"
+           "Exit status: 0 when the game was played (won, or ended by --max-turns)\n"
+           "and no team forfeited, 1 when a game cannot be loaded or a file cannot be\n"
+           "created, 2 for a bad command line, 3 when a game stopped on an error (or a\n"
+           "library run with --trust-native ended the program), 4 when the games were\n"
+           "played but a team forfeited, 130 when interrupted. Status 0 always follows\n"
+           "a complete result.\n"
            "A league exits with 0 when its games were played, whatever their outcome\n"
            "(games that failed are listed with their cause), and with 1 when its\n"
            "configuration or a map cannot be used, fewer than two programs load, the\n"

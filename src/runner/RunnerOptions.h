@@ -1,5 +1,6 @@
 #pragma once
 
+#include "krellix/NativeLibrarySettings.h"
 #include "league/LeagueMap.h"
 #include "league/Shard.h"
 
@@ -22,6 +23,11 @@ struct RunnerOptions {
     static constexpr std::int32_t TOURNAMENT_MAX_TURNS = 5000;
     static constexpr std::int32_t MAX_JOBS = 256;
     static constexpr std::int32_t MAX_GAMES = 1000000;
+    static constexpr std::int32_t MAX_DEADLINE_MS = 3600 * 1000;
+    // The host's own code and the C++ runtime need some room.
+    static constexpr std::int32_t MIN_MEMORY_MIB = 64;
+    static constexpr std::int32_t MAX_MEMORY_MIB = 1024 * 1024;
+    static constexpr std::int32_t MAX_CPU_SECONDS = 7 * 24 * 3600;
 
     // One, or several for a tournament; the programs of a league; the
     // results files to merge.
@@ -37,6 +43,10 @@ struct RunnerOptions {
     // 0: one job per core.
     std::int32_t jobs = 0;
     bool json = false;
+    // Sandboxed (with these limits) or, with --trust-native, in process.
+    krellix::NativeLibrarySettings native;
+    // A tournament appends each game to this file as soon as it ends.
+    std::string resultsFile;
     bool quiet = false;
     bool help = false;
     bool version = false;

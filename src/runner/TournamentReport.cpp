@@ -37,8 +37,21 @@ std::uint32_t lastSeed(const krellix::TournamentSettings& settings)
     return settings.firstSeed + static_cast<std::uint32_t>(settings.gamesPerFile - 1);
 }
 
+std::string describeForfeits(const TournamentGame& game)
+{
+    std::string text;
+    for (const krellix::TeamForfeit& forfeit : game.result.forfeits)
+        text += "; " + forfeit.describe();
+    return text;
+}
+
 std::string describeOutcome(const TournamentGame& game)
 {
+    if (game.outcome != Outcome::NotPlayed && game.outcome != Outcome::LoadFailed && !game.result.forfeits.empty()) {
+        TournamentGame without = game;
+        without.result.forfeits.clear();
+        return describeOutcome(without) + describeForfeits(game);
+    }
     switch (game.outcome) {
     case Outcome::Won:
         return game.result.winnerName + " won";
@@ -80,6 +93,37 @@ bool hasTurns(const TournamentGame& game)
     return game.outcome != Outcome::NotPlayed && game.outcome != Outcome::LoadFailed;
 }
 
+std::string gameJson(const TournamentGame& game, bool withFile)
+{
+    std::string json = "{";
+    if (withFile)
+        json += "\"gameFile\": " + jsonString(game.gameFile) + ", ";
+    json += "\"seed\": " + std::to_string(game.seed) + ", \"outcome\": \"" + outcomeName(game.outcome) + "\"";
+    if (game.outcome == Outcome::Won)
+        json += ", \"winner\": " + jsonString(game.result.winnerName);
+    if (hasTurns(game))
+        json += ", \"turns\": " + std::to_string(game.result.turns);
+    if (!game.error.empty())
+        json += ", \"error\": " + jsonString(game.error);
+    if (hasTurns(game) && !game.result.forfeits.empty()) {
+        json += ", \"forfeits\": [";
+        for (std::size_t f = 0; f < game.result.forfeits.size(); ++f) {
+            const krellix::TeamForfeit& forfeit = game.result.forfeits[f];
+            json += (f ? ", " : "") + std::string("{\"team\": ") + jsonString(forfeit.teamName) +
+                    ", \"program\": " + jsonString(forfeit.program) + ", \"turn\": " + std::to_string(forfeit.turn) +
+                    ", \"cause\": " + jsonString(forfeit.cause) + "}";
+        }
+        json += "]";
+    }
+    return json + "}";
+}
+
+bool anyForfeits(const TournamentStanding& standing)
+{
+    return std::any_of(standing.forfeits.begin(), standing.forfeits.end(),
+                       [](const std::pair<std::string, int>& forfeits) { return forfeits.second > 0; });
+}
+
 void printStanding(std::ostream& out, const TournamentStanding& standing)
 {
     out << "\n" << standing.gameFile << "\n";
@@ -91,10 +135,17 @@ void printStanding(std::ostream& out, const TournamentStanding& standing)
         countWidth = std::max(countWidth, std::to_string(wins.second).size());
     countWidth = std::max({countWidth, std::to_string(standing.draws).size(), std::to_string(standing.failed).size()});
 
-    out << "  " << padRight("Team", nameWidth) << "  " << padLeft("Wins", countWidth) << "\n";
-    for (const auto& wins : standing.wins)
-        out << "  " << padRight(wins.first, nameWidth) << "  " << padLeft(std::to_string(wins.second), countWidth)
-            << "\n";
+    // The column of forfeits shows only where a team forfeited.
+    const bool showForfeits = anyForfeits(standing);
+    out << "  " << padRight("Team", nameWidth) << "  " << padLeft("Wins", countWidth)
+        << (showForfeits ? "  Forfeits" : "") << "\n";
+    for (std::size_t t = 0; t < standing.wins.size(); ++t) {
+        const auto& wins = standing.wins[t];
+        out << "  " << padRight(wins.first, nameWidth) << "  " << padLeft(std::to_string(wins.second), countWidth);
+        if (showForfeits)
+            out << "  " << padLeft(std::to_string(standing.forfeits[t].second), std::string("Forfeits").size());
+        out << "\n";
+    }
     out << "  " << padRight("Draws", nameWidth) << "  " << padLeft(std::to_string(standing.draws), countWidth) << "\n";
     if (standing.failed > 0)
         out << "  " << padRight("Failed", nameWidth) << "  " << padLeft(std::to_string(standing.failed), countWidth)
@@ -118,10 +169,20 @@ void printStanding(std::ostream& out, const TournamentStanding& standing)
 
 void printTournament(std::ostream& out, const TournamentReport& report)
 {
+    printTournamentHeader(out, report);
+    printTournamentTables(out, report);
+}
+
+void printTournamentHeader(std::ostream& out, const TournamentReport& report)
+{
     const krellix::TournamentSettings& settings = report.settings;
     out << "Tournament: " << settings.gamesPerFile << (settings.gamesPerFile == 1 ? " game" : " games")
         << " of each description, seeds " << settings.firstSeed << " to " << lastSeed(settings) << ", at most "
         << settings.maxTurns << " turns a game\n";
+}
+
+void printTournamentTables(std::ostream& out, const TournamentReport& report)
+{
     if (report.interrupted)
         out << "Interrupted: games in progress were stopped and the rest not played\n";
     for (const TournamentStanding& standing : krellix::Tournament::summarize(report.games))
@@ -149,27 +210,37 @@ void printTournamentJson(std::ostream& out, const TournamentReport& report)
         for (std::size_t t = 0; t < standing.wins.size(); ++t)
             out << (t ? ", " : "") << "{\"team\": " << jsonString(standing.wins[t].first)
                 << ", \"wins\": " << standing.wins[t].second << "}";
-        out << "],\n"
-            << "      \"draws\": " << standing.draws << ",\n"
+        out << "],\n";
+        if (anyForfeits(standing)) {
+            out << "      \"forfeits\": [";
+            for (std::size_t t = 0; t < standing.forfeits.size(); ++t)
+                out << (t ? ", " : "") << "{\"team\": " << jsonString(standing.forfeits[t].first)
+                    << ", \"forfeits\": " << standing.forfeits[t].second << "}";
+            out << "],\n";
+        }
+        out << "      \"draws\": " << standing.draws << ",\n"
             << "      \"failed\": " << standing.failed << ",\n"
             << "      \"averageTurns\": " << (standing.finished > 0 ? fixed(standing.averageTurns, 2) : "null") << ",\n"
             << "      \"games\": [";
-        for (std::size_t g = 0; g < standing.games.size(); ++g) {
-            const TournamentGame& game = standing.games[g];
-            out << (g ? ",\n" : "\n") << "        {\"seed\": " << game.seed << ", \"outcome\": \""
-                << outcomeName(game.outcome) << "\"";
-            if (game.outcome == Outcome::Won)
-                out << ", \"winner\": " << jsonString(game.result.winnerName);
-            if (hasTurns(game))
-                out << ", \"turns\": " << game.result.turns;
-            if (!game.error.empty())
-                out << ", \"error\": " << jsonString(game.error);
-            out << "}";
-        }
+        for (std::size_t g = 0; g < standing.games.size(); ++g)
+            out << (g ? ",\n" : "\n") << "        " << gameJson(standing.games[g], false);
         out << (standing.games.empty() ? "]\n" : "\n      ]\n") << "    }";
     }
     out << (standings.empty() ? "]\n" : "\n  ]\n") << "}\n";
     out.flush();
+}
+
+std::string describeEndedGame(const TournamentGame& game)
+{
+    std::string line = "Ended: " + game.gameFile + ", seed " + std::to_string(game.seed);
+    if (hasTurns(game))
+        line += ", " + std::to_string(game.result.turns) + (game.result.turns == 1 ? " turn" : " turns");
+    return line + ": " + describeOutcome(game);
+}
+
+std::string endedGameJson(const TournamentGame& game)
+{
+    return gameJson(game, true);
 }
 
 } // namespace runner

@@ -5,7 +5,9 @@
 #include "TournamentReport.h"
 
 #include "krellix/GameSession.h"
+#include "krellix/ProgramCall.h"
 #include "krellix/ReplayRecorder.h"
+#include "krellix/Team.h"
 #include "krellix/Tournament.h"
 #include "krellix/Version.h"
 #include "league/League.h"
@@ -14,20 +16,56 @@
 #include "league/LeagueMerge.h"
 #include "league/LeagueTable.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
-enum ExitCode { EXIT_PLAYED = 0, EXIT_LOAD_FAILED = 1, EXIT_USAGE = 2, EXIT_RUN_FAILED = 3, EXIT_INTERRUPTED = 130 };
+enum ExitCode {
+    EXIT_PLAYED = 0,
+    EXIT_LOAD_FAILED = 1,
+    EXIT_USAGE = 2,
+    EXIT_RUN_FAILED = 3,
+    EXIT_FORFEITED = 4,
+    EXIT_INTERRUPTED = 130
+};
+
+// Set while games are played and their result is not printed yet.
+std::atomic<bool> resultPending{false};
+
+// A library run in process (--trust-native) may call exit: the process would
+// then end with the library's status, 0 perhaps, and without a result. This
+// hook, run by exit on the library's thread, names the culprit and turns the
+// status into a failure. (_exit and signals bypass it; the sandbox does not.)
+extern "C" void refuseEarlyExit()
+{
+    if (!resultPending.load())
+        return;
+    const krellix::ProgramCall& call = krellix::currentProgramCall();
+    std::string message = "krellix-run: ";
+    if (call.team)
+        message += "Team " + call.team->getName() + " (" + call.team->getProgramName() +
+                   ") ended the program in turn " + std::to_string(call.turn);
+    else
+        message += "the program was ended";
+    message += " before the game was over\n";
+    ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
+    (void)ignored;
+    _exit(EXIT_RUN_FAILED);
+}
 
 krellix::GameSession* interruptibleSession = nullptr;
 krellix::Tournament* interruptibleTournament = nullptr;
@@ -62,6 +100,7 @@ int playGame(const runner::RunnerOptions& options)
 {
     const std::string& gameFile = options.gameFiles.front();
     krellix::GameSession session(0);
+    session.setNativeLibrarySettings(options.native);
     if (options.quiet)
         session.setLog(nullptr);
     if (options.seed)
@@ -85,14 +124,18 @@ int playGame(const runner::RunnerOptions& options)
 
     interruptibleSession = &session;
     installInterruptHandler();
+    resultPending.store(true);
     const krellix::GameResult result = session.playToEnd(options.maxTurns);
     interruptibleSession = nullptr;
 
     runner::printResult(std::cout, result);
+    resultPending.store(false);
     if (!result.error.empty())
         return EXIT_RUN_FAILED;
     if (interrupted && result.stopped)
         return EXIT_INTERRUPTED;
+    if (!result.forfeits.empty())
+        return EXIT_FORFEITED;
     return EXIT_PLAYED;
 }
 
@@ -121,6 +164,9 @@ public:
     }
     StandardOutputAside(const StandardOutputAside&) = delete;
     StandardOutputAside& operator=(const StandardOutputAside&) = delete;
+
+    // Where standard output really goes meanwhile.
+    int original() const { return saved >= 0 ? saved : STDOUT_FILENO; }
 
 private:
     int saved = -1;
@@ -160,6 +206,17 @@ std::int32_t turnLimitFor(const runner::RunnerOptions& options)
     return options.maxTurns > 0 ? options.maxTurns : runner::RunnerOptions::TOURNAMENT_MAX_TURNS;
 }
 
+void writeLine(int fd, const std::string& line)
+{
+    const std::string text = line + "\n";
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t written = write(fd, text.data() + done, text.size() - done);
+        if (written <= 0)
+            return;
+        done += static_cast<std::size_t>(written);
+    }
+}
+
 int playTournament(const runner::RunnerOptions& options)
 {
     krellix::TournamentSettings settings;
@@ -168,20 +225,63 @@ int playTournament(const runner::RunnerOptions& options)
     settings.firstSeed = firstSeedFor(options);
     settings.maxTurns = turnLimitFor(options);
     settings.jobs = jobsFor(options);
+    settings.native = options.native;
+
+    int results = -1;
+    if (!options.resultsFile.empty()) {
+        results = open(options.resultsFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (results < 0) {
+            std::cerr << "Failed to create results file " << options.resultsFile << std::endl;
+            return EXIT_LOAD_FAILED;
+        }
+    }
 
     krellix::Tournament tournament(settings);
     runner::TournamentReport report;
     report.settings = settings;
 
     interruptibleTournament = &tournament;
-    report.games = playWithProgress(options, [&](const auto& progress) { return tournament.run(progress); });
+    runner::ProgressBar bar(stderr);
+    const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
+    installInterruptHandler();
+    // The text report starts at once and lists every game the moment it
+    // ends, so that a runner killed in the middle has shown what it played.
+    if (!options.json) {
+        runner::printTournamentHeader(std::cout, report);
+        std::cout.flush();
+    }
+    resultPending.store(true);
+    {
+        StandardOutputAside aside;
+        const int reportOutput = aside.original();
+        report.games = tournament.run(
+            [&](int done, int total) {
+                if (showProgress)
+                    bar.show(done, total);
+            },
+            [&](const krellix::TournamentGame& game) {
+                if (results >= 0) {
+                    writeLine(results, runner::endedGameJson(game));
+                    fdatasync(results);
+                }
+                if (!options.json) {
+                    if (showProgress)
+                        bar.clear();
+                    writeLine(reportOutput, runner::describeEndedGame(game));
+                }
+            });
+        bar.clear();
+    }
     interruptibleTournament = nullptr;
     report.interrupted = tournament.isStopRequested();
+    if (results >= 0)
+        close(results);
 
     if (options.json)
         runner::printTournamentJson(std::cout, report);
     else
-        runner::printTournament(std::cout, report);
+        runner::printTournamentTables(std::cout, report);
+    resultPending.store(false);
 
     if (report.interrupted)
         return EXIT_INTERRUPTED;
@@ -193,7 +293,10 @@ int playTournament(const runner::RunnerOptions& options)
         return EXIT_LOAD_FAILED;
     if (any(krellix::TournamentGame::Outcome::Failed))
         return EXIT_RUN_FAILED;
-    return EXIT_PLAYED;
+    const bool forfeits =
+        std::any_of(report.games.begin(), report.games.end(),
+                    [](const krellix::TournamentGame& game) { return !game.result.forfeits.empty(); });
+    return forfeits ? EXIT_FORFEITED : EXIT_PLAYED;
 }
 
 // The table or the JSON document on standard output, and the HTML report.
@@ -284,6 +387,7 @@ int main(int argc, char** argv)
         std::cout << "krellix-run " << krellix::KRELLIX_VERSION << "\n";
         return EXIT_PLAYED;
     }
+    std::atexit(refuseEarlyExit);
     if (options.league)
         return playLeague(options);
     if (options.merge)

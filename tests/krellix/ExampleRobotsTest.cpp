@@ -259,7 +259,11 @@ TEST(ExampleRobots, SniperLibrarySetsItsDebugTextThroughTheLastSlot)
         A . . . b . . . . . . . . .
     )");
     board.robotConfig(0).setShootDistance(2);
+    // In process, called robot by robot; the sandbox plays it alike (SandboxedGamesTest).
     krellix::ScriptRegistry registry;
+    krellix::NativeLibrarySettings inProcess;
+    inProcess.inProcess = true;
+    registry.setNativeLibrarySettings(inProcess);
     Script* sniper = registry.getOrLoad(SNIPER);
     board.setProgram(0, [sniper](krellix::RobotController* c) { sniper->execute(c); });
     const std::vector<krellix::RobotState> seen = firstRobotOverTurns(board, 3);

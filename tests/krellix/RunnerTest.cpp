@@ -12,6 +12,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <cstdlib>
@@ -25,7 +26,7 @@ namespace {
 
 using krellix::test::lines;
 
-const std::string RUNNER = std::string(KRELLIX_BINARY_DIR) + "/src/runner/krellix-run";
+const std::string RUNNER = std::string(KRELLIX_BINARY_DIR) + "/bin/krellix-run";
 
 using Outcome = krellix::test::CommandOutcome;
 using krellix::test::readFile;
@@ -88,9 +89,11 @@ TEST(Runner, HelpExplainsTheCommandAndWherePathsAreResolved)
 {
     const Outcome outcome = runRunner("--help");
     EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(outcome.out.rfind("Usage: krellix-run GAME_FILE [--max-turns N] [--seed S] [--replay FILE] [--quiet]\n"
-                                "       krellix-run --games N [--jobs J] [--seed S] [--max-turns T] [--json] [--quiet] "
-                                "GAME_FILE...\n",
+    EXPECT_EQ(outcome.out.rfind("Usage: krellix-run GAME_FILE [--max-turns N] [--seed S] [--replay FILE] [--quiet] "
+                                "[NATIVE OPTIONS]\n"
+                                "       krellix-run --games N [--jobs J] [--seed S] [--max-turns T] [--json] "
+                                "[--results FILE] [--quiet]\n"
+                                "                   [NATIVE OPTIONS] GAME_FILE...\n",
                                 0),
               0u)
         << outcome.out;
@@ -134,6 +137,13 @@ TEST(Runner, BadCommandLinesAreRefusedWithTheirOwnExitStatus)
         {"examples/games/duel.txt --games 2 --replay game.krx", "--replay records a single game"},
         {"--games 600000 examples/games/duel.txt examples/games/duel.txt", "too many games: 1200000"},
         {"--games 2", "no game file given"},
+        {"examples/games/duel.txt --results r.jsonl", "--results needs --games"},
+        {"examples/games/duel.txt --games 2 --results=", "--results needs a file name"},
+        {"examples/games/duel.txt --native-deadline 0", "--native-deadline needs a positive whole number, not '0'"},
+        {"examples/games/duel.txt --native-deadline 3600001", "--native-deadline is too large: 3600001"},
+        {"examples/games/duel.txt --native-memory 63", "--native-memory needs at least 64 (MiB), not '63'"},
+        {"examples/games/duel.txt --native-cpu x", "--native-cpu needs a positive whole number, not 'x'"},
+        {"examples/games/duel.txt --trust-native=yes", "--trust-native takes no value"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = runRunner(c.arguments);
@@ -312,6 +322,26 @@ TEST(Runner, ReplayOfAKilledRunOpensUpToItsLastCompleteFrame)
     std::remove(replay.c_str());
 }
 
+// The lines of games as they ended, sorted.
+std::vector<std::string> endedLines(const std::string& out)
+{
+    std::vector<std::string> ended;
+    for (const std::string& line : lines(out))
+        if (line.rfind("Ended: ", 0) == 0)
+            ended.push_back(line);
+    std::sort(ended.begin(), ended.end());
+    return ended;
+}
+
+std::string withoutEndedLines(const std::string& out)
+{
+    std::string rest;
+    for (const std::string& line : lines(out))
+        if (line.rfind("Ended: ", 0) != 0)
+            rest += line + "\n";
+    return rest;
+}
+
 TEST(Runner, TournamentTablesAreTheSameWhateverTheNumberOfJobs)
 {
     const std::string stalemate = writeTemporary("tournament-stalemate.txt", "team A bot team B bot rmap 10 10 0 1");
@@ -320,7 +350,12 @@ TEST(Runner, TournamentTablesAreTheSameWhateverTheNumberOfJobs)
     const Outcome two = runRunner("--jobs 2" + games);
     EXPECT_EQ(one.exitCode, 0) << one.err;
     EXPECT_EQ(two.exitCode, 0) << two.err;
-    EXPECT_EQ(two.out, one.out);
+    // Each game is listed the moment it ends, so in an order of the jobs'
+    // making; the same games all the same, and the same tables after them.
+    EXPECT_EQ(endedLines(two.out), endedLines(one.out));
+    EXPECT_EQ(endedLines(one.out).size(), 6u) << one.out;
+    EXPECT_EQ(withoutEndedLines(two.out), withoutEndedLines(one.out));
+    EXPECT_NE(one.out.find("\nEnded: " + stalemate + ", seed 12, 300 turns: draw\n"), std::string::npos) << one.out;
     EXPECT_EQ(one.err, "");
     EXPECT_EQ(one.out.rfind("Tournament: 3 games of each description, seeds 11 to 13, at most 300 turns a game\n", 0),
               0u)

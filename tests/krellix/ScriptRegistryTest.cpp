@@ -3,6 +3,7 @@
 #include "krellix/AngelScript.h"
 #include "krellix/DLLScript.h"
 #include "krellix/LocalScript.h"
+#include "robothost/SandboxedLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -46,37 +47,46 @@ TEST(ScriptRegistry, ProgramKindFollowsTheFirstSubstringFound)
         {"robot.txt", Kind::Registered, "Failed to add script robot.txt"},
         {"smartbot.exe", Kind::Registered, "Failed to add script smartbot.exe"},
     };
-    for (const Case& entry : cases) {
-        SCOPED_TRACE(entry.program);
-        ScriptRegistry registry;
-        Script* bot = registry.add("bot", builtin());
-        testing::internal::CaptureStderr();
-        try {
-            Script* program = registry.getOrLoad(entry.program);
-            EXPECT_EQ(entry.error, "") << "loaded";
-            EXPECT_EQ(registry.find(entry.program), program);
-            switch (entry.kind) {
-            case Kind::Registered:
-                EXPECT_EQ(program, bot);
-                break;
-            case Kind::Script:
-                EXPECT_NE(dynamic_cast<krellix::AngelScript*>(program), nullptr);
-                break;
-            case Kind::Library:
-                EXPECT_NE(dynamic_cast<krellix::DLLScript*>(program), nullptr);
-                break;
+    // Libraries run sandboxed unless the settings say in process; either
+    // way they are loaded, refused and explained alike.
+    for (const bool inProcess : {false, true})
+        for (const Case& entry : cases) {
+            SCOPED_TRACE(entry.program + (inProcess ? " in process" : " sandboxed"));
+            ScriptRegistry registry;
+            krellix::NativeLibrarySettings settings;
+            settings.inProcess = inProcess;
+            registry.setNativeLibrarySettings(settings);
+            Script* bot = registry.add("bot", builtin());
+            testing::internal::CaptureStderr();
+            try {
+                Script* program = registry.getOrLoad(entry.program);
+                EXPECT_EQ(entry.error, "") << "loaded";
+                EXPECT_EQ(registry.find(entry.program), program);
+                switch (entry.kind) {
+                case Kind::Registered:
+                    EXPECT_EQ(program, bot);
+                    break;
+                case Kind::Script:
+                    EXPECT_NE(dynamic_cast<krellix::AngelScript*>(program), nullptr);
+                    break;
+                case Kind::Library:
+                    if (inProcess)
+                        EXPECT_NE(dynamic_cast<krellix::DLLScript*>(program), nullptr);
+                    else
+                        EXPECT_NE(dynamic_cast<robothost::SandboxedLibrary*>(program), nullptr);
+                    break;
+                }
+            } catch (const std::runtime_error& error) {
+                EXPECT_EQ(error.what(), entry.error);
+                EXPECT_FALSE(registry.contains(entry.program));
             }
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), entry.error);
-            EXPECT_FALSE(registry.contains(entry.program));
+            const std::string diagnostics = testing::internal::GetCapturedStderr();
+            // Only a library that failed to load explains itself, with the loader's line.
+            const bool failedLibrary = entry.kind == Kind::Library && !entry.error.empty();
+            EXPECT_EQ(diagnostics.rfind("ERROR: cannot load library " + entry.program + ": error code: ", 0) == 0,
+                      failedLibrary)
+                << diagnostics;
         }
-        const std::string diagnostics = testing::internal::GetCapturedStderr();
-        // Only a library that failed to load explains itself, with the loader's line.
-        const bool failedLibrary = entry.kind == Kind::Library && !entry.error.empty();
-        EXPECT_EQ(diagnostics.rfind("ERROR: cannot load library " + entry.program + ": error code: ", 0) == 0,
-                  failedLibrary)
-            << diagnostics;
-    }
 }
 
 TEST(ScriptRegistry, ProgramNamedTwiceIsLoadedOnce)

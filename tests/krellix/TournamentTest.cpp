@@ -313,3 +313,72 @@ TEST(JsonString, EscapesWhatJsonRequiresAndKeepsValidUtf8)
 }
 
 } // namespace
+
+namespace {
+
+// A forfeit counts against its team in the table, in the text and in JSON,
+// and the game it happened in keeps its own outcome.
+TEST(TournamentReport, ForfeitsCountAgainstTheirTeam)
+{
+    const auto game = [](std::uint32_t seed, Outcome outcome, const char* winner) {
+        TournamentGame g;
+        g.gameFile = "evil.txt";
+        g.seed = seed;
+        g.outcome = outcome;
+        g.result.teams = {{0, "Evil", 0, 0}, {1, "Good", 0, 0}};
+        g.result.winnerName = winner;
+        g.result.winnerId = *winner ? 1 : -1;
+        g.result.turns = 60;
+        g.result.forfeits = {{0, "Evil", "./libevil.so", 2, "its library crashed (segmentation fault)"}};
+        return g;
+    };
+    runner::TournamentReport report;
+    report.settings.gamesPerFile = 2;
+    report.settings.firstSeed = 1;
+    report.settings.maxTurns = 60;
+    report.games = {game(1, Outcome::Won, "Good"), game(2, Outcome::Draw, "")};
+
+    const auto standings = Tournament::summarize(report.games);
+    ASSERT_EQ(standings.size(), 1u);
+    EXPECT_EQ(standings[0].forfeits, (std::vector<std::pair<std::string, int>>{{"Evil", 2}, {"Good", 0}}));
+    EXPECT_EQ(standings[0].wins, (std::vector<std::pair<std::string, int>>{{"Evil", 0}, {"Good", 1}}));
+
+    std::ostringstream text;
+    runner::printTournament(text, report);
+    const std::string forfeit =
+        "Team Evil (./libevil.so) forfeited in turn 2: its library crashed (segmentation fault)";
+    EXPECT_EQ(text.str(), "Tournament: 2 games of each description, seeds 1 to 2, at most 60 turns a game\n"
+                          "\n"
+                          "evil.txt\n"
+                          "  Team    Wins  Forfeits\n"
+                          "  Evil       0         2\n"
+                          "  Good       1         0\n"
+                          "  Draws      1\n"
+                          "  Average turns: 60.0\n"
+                          "  Seed  Turns  Outcome\n"
+                          "     1     60  Good won; " +
+                              forfeit +
+                              "\n"
+                              "     2     60  draw; " +
+                              forfeit +
+                              "\n"
+                              "\n"
+                              "Replay a game with: krellix-run --seed SEED GAME_FILE\n");
+    EXPECT_EQ(runner::describeEndedGame(report.games[0]), "Ended: evil.txt, seed 1, 60 turns: Good won; " + forfeit);
+
+    std::ostringstream json;
+    runner::printTournamentJson(json, report);
+    EXPECT_NE(json.str().find("      \"forfeits\": [{\"team\": \"Evil\", \"forfeits\": 2}, {\"team\": \"Good\", "
+                              "\"forfeits\": 0}],\n"),
+              std::string::npos)
+        << json.str();
+    const std::string entry = "\"forfeits\": [{\"team\": \"Evil\", \"program\": \"./libevil.so\", \"turn\": 2, "
+                              "\"cause\": \"its library crashed (segmentation fault)\"}]}";
+    EXPECT_NE(json.str().find("{\"seed\": 1, \"outcome\": \"won\", \"winner\": \"Good\", \"turns\": 60, " + entry),
+              std::string::npos)
+        << json.str();
+    EXPECT_EQ(runner::endedGameJson(report.games[1]),
+              "{\"gameFile\": \"evil.txt\", \"seed\": 2, \"outcome\": \"draw\", \"turns\": 60, " + entry);
+}
+
+} // namespace

@@ -109,11 +109,12 @@ TEST_F(MainWindowTest, FormHasItsMenusActionsAndToolBar)
         menuTitles << menuAction->text();
     EXPECT_EQ(menuTitles, (QList<QString>{"Game", "Viewer", "Help"}));
     const QList<QAction*> gameMenu = window->findChild<QMenu*>("menuFile")->actions();
-    ASSERT_EQ(gameMenu.size(), 7);
+    ASSERT_EQ(gameMenu.size(), 8);
     EXPECT_EQ(gameMenu[0], action(*window, "actionOpen"));
     EXPECT_EQ(gameMenu[3], action(*window, "actionRestart"));
-    EXPECT_TRUE(gameMenu[5]->isSeparator());
-    EXPECT_EQ(gameMenu[6], action(*window, "actionExit"));
+    EXPECT_EQ(gameMenu[5]->menu(), window->findChild<QMenu*>("menuNative"));
+    EXPECT_TRUE(gameMenu[6]->isSeparator());
+    EXPECT_EQ(gameMenu[7], action(*window, "actionExit"));
     const QList<QAction*> viewerMenu = window->findChild<QMenu*>("menuPlayer")->actions();
     ASSERT_EQ(viewerMenu.size(), 11);
     EXPECT_EQ(viewerMenu[3], action(*window, "actionPrev"));

@@ -12,7 +12,7 @@ namespace {
 using krellix::test::readFile;
 using krellix::test::runShell;
 
-const std::string RUNNER = std::string(KRELLIX_BINARY_DIR) + "/src/runner/krellix-run";
+const std::string RUNNER = std::string(KRELLIX_BINARY_DIR) + "/bin/krellix-run";
 
 krellix::test::CommandOutcome run(const std::string& arguments)
 {

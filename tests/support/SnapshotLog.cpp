@@ -9,10 +9,11 @@
 
 namespace krellix::test {
 
-PlayedGame playGame(const std::string& gameFile, unsigned int seed, int maxTurns)
+PlayedGame playGame(const std::string& gameFile, unsigned int seed, int maxTurns, const NativeLibrarySettings& native)
 {
     GameSession session(0);
     session.setLog(nullptr);
+    session.setNativeLibrarySettings(native);
     session.setPlacementSeed(seed);
     session.load(gameFile);
     SnapshotLog log;

@@ -2,6 +2,7 @@
 
 #include "krellix/GameListener.h"
 #include "krellix/GameResult.h"
+#include "krellix/NativeLibrarySettings.h"
 
 #include <string>
 #include <vector>
@@ -29,8 +30,10 @@ struct PlayedGame {
 
 // Loads the description in a new session with the given placement seed,
 // plays at most maxTurns turns (0: until a team wins) and returns what a
-// listener saw. Loading lines are not printed.
-PlayedGame playGame(const std::string& gameFile, unsigned int seed, int maxTurns);
+// listener saw. Loading lines are not printed. Native libraries run as
+// native says (sandboxed by default).
+PlayedGame playGame(const std::string& gameFile, unsigned int seed, int maxTurns,
+                    const NativeLibrarySettings& native = NativeLibrarySettings());
 
 // Writes text to a file in the test's temporary directory and returns its path.
 std::string writeTemporaryFile(const std::string& name, const std::string& text);

@@ -1,0 +1,5 @@
+#include "Hostile.h"
+
+#include <cstdlib>
+
+HOSTILE_ROBOT(std::abort())

@@ -1,0 +1,3 @@
+#include "Hostile.h"
+
+HOSTILE_ROBOT(controller->moveAt(99))

@@ -1,0 +1,3 @@
+#include "Hostile.h"
+
+HOSTILE_ROBOT(*static_cast<volatile int*>(nullptr) = 1)
