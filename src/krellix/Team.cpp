@@ -8,7 +8,7 @@ Team::Team(std::int32_t id, std::string name, Script* script)
 {
 }
 
-std::string Team::describe() const
+std::string Team::describe(const std::string& name, const std::string& programName)
 {
     return "Team " + name + (programName.empty() ? "" : " (" + programName + ")");
 }

@@ -24,7 +24,9 @@ public:
     void setProgramName(std::string value) { programName = std::move(value); }
     // How messages name the team: "Team NAME (PROGRAM)", or "Team NAME"
     // for a team built without a program string.
-    std::string describe() const;
+    std::string describe() const { return describe(name, programName); }
+    // The same for a team known only by its name and program string.
+    static std::string describe(const std::string& name, const std::string& programName);
 
     const std::shared_ptr<RobotConfig>& getRobotConfig() const { return robotConfig; }
     void setRobotConfig(std::shared_ptr<RobotConfig> config) { robotConfig = std::move(config); }

@@ -1,10 +1,12 @@
 #include "krellix/TeamForfeit.h"
 
+#include "krellix/Team.h"
+
 namespace krellix {
 
 std::string TeamForfeit::describe() const
 {
-    return "Team " + teamName + " (" + program + ") forfeited in turn " + std::to_string(turn) + ": " + cause;
+    return Team::describe(teamName, program) + " forfeited in turn " + std::to_string(turn) + ": " + cause;
 }
 
 } // namespace krellix

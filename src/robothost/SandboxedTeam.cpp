@@ -46,7 +46,7 @@ SandboxedTeam::SandboxedTeam(const SandboxedLibrary& library, const krellix::Tea
         return;
     }
     try {
-        host = startHost(library, "Team " + team.getName() + " (" + team.getProgramName() + ")");
+        host = startHost(library, team.describe());
     } catch (const std::exception& error) {
         failure = std::string("its robot host could not be started: ") + error.what();
         return;
