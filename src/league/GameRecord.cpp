@@ -52,6 +52,22 @@ GameRecord GameRecord::fromTournamentGame(std::uint64_t index, const krellix::To
     }
     if (record.hasTurns())
         record.turns = game.result.turns;
+    // A team that forfeited loses, whatever the board says at the end.
+    if (record.outcome == Outcome::Won || record.outcome == Outcome::Draw) {
+        bool forfeited[2] = {false, false};
+        for (const krellix::TeamForfeit& forfeit : game.result.forfeits)
+            if (forfeit.teamId == 0 || forfeit.teamId == 1) {
+                forfeited[forfeit.teamId] = true;
+                record.error += (record.error.empty() ? "" : "; ") + forfeit.describe();
+            }
+        if (forfeited[0] != forfeited[1]) {
+            record.outcome = Outcome::Won;
+            record.winnerSide = forfeited[0] ? 1 : 0;
+        } else if (forfeited[0]) {
+            record.outcome = Outcome::Draw;
+            record.winnerSide = -1;
+        }
+    }
     if (record.outcome == Outcome::Won && record.winnerSide != 0 && record.winnerSide != 1) {
         record.outcome = Outcome::Failed;
         record.winnerSide = -1;

@@ -20,7 +20,8 @@ struct GameRecord {
     // The side that won (0: the team declared first, 1: the other), or -1.
     int winnerSide = -1;
     std::int32_t turns = 0;
-    // Why the game failed or could not be loaded.
+    // Why the game failed or could not be loaded, or which team forfeited
+    // (a team that forfeits loses the game).
     std::string error;
 
     // Decides the league's outcome of a played game.

@@ -58,9 +58,10 @@ void requireWord(const std::string& what, const std::string& word)
 }
 
 // Loads a description in a fresh session and throws what loading throws.
-void load(const std::string& description, const std::string& name)
+void load(const std::string& description, const std::string& name, const krellix::NativeLibrarySettings& native)
 {
     krellix::GameSession session(0);
+    session.setNativeLibrarySettings(native);
     session.setLog(nullptr);
     session.setPlacementSeed(0);
     std::istringstream in(description);
@@ -86,7 +87,7 @@ std::string League::fingerprintOf(const LeagueDefinition& definition)
     return digest.hex();
 }
 
-LeagueDefinition League::prepare(LeagueDefinition requested)
+LeagueDefinition League::prepare(LeagueDefinition requested, const krellix::NativeLibrarySettings& native)
 {
     for (const std::string& program : requested.programs) {
         requireWord("A program", program);
@@ -106,10 +107,10 @@ LeagueDefinition League::prepare(LeagueDefinition requested)
         throw std::invalid_argument(tooLarge);
 
     const std::string config = requested.configFile.empty() ? "" : "config " + requested.configFile + "\n";
-    load(config + "team A bot\nteam B bot\nrmap 4 4 2 0\n", "the league's configuration");
+    load(config + "team A bot\nteam B bot\nrmap 4 4 2 0\n", "the league's configuration", native);
     for (const LeagueMap& map : requested.maps) {
         try {
-            load(config + "team A bot\nteam B bot\n" + map.statement() + "\n", "map " + map.getName());
+            load(config + "team A bot\nteam B bot\n" + map.statement() + "\n", "map " + map.getName(), native);
         } catch (const std::exception& error) {
             if (map.isFile() && std::string(error.what()) == "Invalid or unknown tag: map")
                 throw std::runtime_error("Map " + map.getName() +
@@ -123,7 +124,7 @@ LeagueDefinition League::prepare(LeagueDefinition requested)
     prepared.programs.clear();
     for (const std::string& program : requested.programs) {
         try {
-            load(config + "team A " + program + "\nteam B bot\nrmap 4 4 0 0\n", "program " + program);
+            load(config + "team A " + program + "\nteam B bot\nrmap 4 4 0 0\n", "program " + program, native);
             prepared.programs.push_back(program);
         } catch (const std::exception& error) {
             prepared.excluded.push_back(ExcludedProgram{program, error.what()});
@@ -139,18 +140,21 @@ LeagueDefinition League::prepare(LeagueDefinition requested)
 
 namespace {
 
-krellix::TournamentSettings tournamentSettings(const LeagueDefinition& definition, int jobs)
+krellix::TournamentSettings tournamentSettings(const LeagueDefinition& definition, int jobs,
+                                               const krellix::NativeLibrarySettings& native)
 {
     krellix::TournamentSettings settings;
     settings.jobs = jobs;
+    settings.native = native;
     settings.maxTurns = definition.maxTurns;
     return settings;
 }
 
 } // namespace
 
-League::League(LeagueDefinition value, std::optional<Shard> part, int jobs)
-    : definition(std::move(value)), shard(part), tournament(tournamentSettings(definition, jobs))
+League::League(LeagueDefinition value, std::optional<Shard> part, int jobs,
+               const krellix::NativeLibrarySettings& native)
+    : definition(std::move(value)), shard(part), tournament(tournamentSettings(definition, jobs, native))
 {
 }
 

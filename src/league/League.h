@@ -19,12 +19,16 @@ public:
     // program, map or configuration names no game description can hold, and
     // std::runtime_error when the configuration or a map cannot be used or
     // fewer than two programs load.
-    static LeagueDefinition prepare(LeagueDefinition requested);
+    // Native libraries are loaded as native says (sandboxed by default).
+    static LeagueDefinition prepare(LeagueDefinition requested,
+                                    const krellix::NativeLibrarySettings& native = krellix::NativeLibrarySettings());
     // A digest of the definition and of the contents of the files it names.
     static std::string fingerprintOf(const LeagueDefinition& definition);
 
-    // jobs: games played at the same time, at least 1.
-    League(LeagueDefinition definition, std::optional<Shard> shard, int jobs);
+    // jobs: games played at the same time, at least 1; native: how the
+    // games run native robot libraries.
+    League(LeagueDefinition definition, std::optional<Shard> shard, int jobs,
+           const krellix::NativeLibrarySettings& native = krellix::NativeLibrarySettings());
 
     // Games this league (or shard) plays.
     std::uint64_t getGameCount() const;

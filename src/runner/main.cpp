@@ -57,8 +57,7 @@ extern "C" void refuseEarlyExit()
     const krellix::ProgramCall& call = krellix::currentProgramCall();
     std::string message = "krellix-run: ";
     if (call.team)
-        message += "Team " + call.team->getName() + " (" + call.team->getProgramName() +
-                   ") ended the program in turn " + std::to_string(call.turn);
+        message += call.team->describe() + " ended the program in turn " + std::to_string(call.turn);
     else
         message += "the program was ended";
     message += " before the game was over\n";
@@ -330,25 +329,29 @@ int playLeague(const runner::RunnerOptions& options)
     requested.firstSeed = firstSeedFor(options);
     requested.maxTurns = turnLimitFor(options);
 
+    resultPending.store(true);
     league::LeagueDefinition definition;
     try {
         // Libraries may print when they are loaded.
         StandardOutputAside aside;
-        definition = league::League::prepare(requested);
+        definition = league::League::prepare(requested, options.native);
     } catch (const std::exception& error) {
+        resultPending.store(false);
         std::cerr << error.what() << std::endl;
         return EXIT_LOAD_FAILED;
     }
     for (const league::ExcludedProgram& excluded : definition.excluded)
         std::cerr << "Left out " << excluded.program << ": " << excluded.error << std::endl;
 
-    league::League played(definition, options.shard, jobsFor(options));
+    league::League played(definition, options.shard, jobsFor(options), options.native);
     interruptibleLeague = &played;
     const league::LeagueResults results =
         playWithProgress(options, [&](const auto& progress) { return played.run(progress); });
     interruptibleLeague = nullptr;
 
-    if (!showLeague(options, results))
+    const bool shown = showLeague(options, results);
+    resultPending.store(false);
+    if (!shown)
         return EXIT_LOAD_FAILED;
     return results.interrupted ? EXIT_INTERRUPTED : EXIT_PLAYED;
 }

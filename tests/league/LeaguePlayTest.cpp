@@ -223,3 +223,30 @@ TEST(League, StopEndsTheGamesInProgressAndTheResultsSaySo)
 }
 
 } // namespace
+
+TEST(League, ALibraryThatForfeitsLosesEveryGameAndSaysWhy)
+{
+    const std::string crasher = std::string(KRELLIX_BINARY_DIR) + "/tests/data/robots/libhostile_null_dereference.so";
+    LeagueDefinition requested;
+    requested.programs = {"bot", crasher};
+    requested.maps = {LeagueMap::parse("12x10")};
+    requested.configFile = "examples/configs/standard.cfg";
+    requested.seedsPerPairing = 2;
+    requested.firstSeed = 5;
+    requested.maxTurns = 60;
+    const LeagueDefinition definition = League::prepare(requested);
+    ASSERT_EQ(definition.programs.size(), 2u);
+
+    const LeagueResults results = League(definition, std::nullopt, 2).run();
+    ASSERT_EQ(results.games.size(), 4u);
+    const league::LeagueSchedule schedule = definition.schedule();
+    for (const GameRecord& game : results.games) {
+        ASSERT_EQ(game.outcome, GameRecord::Outcome::Won) << "game " << game.index << ": " << game.error;
+        const league::ScheduledGame scheduled = schedule.game(game.index);
+        const std::size_t winner = game.winnerSide == 0 ? scheduled.first : scheduled.second;
+        EXPECT_EQ(definition.programs[winner], "bot") << "game " << game.index;
+        EXPECT_EQ(game.error.rfind("Team libhostile_null_dereference (" + crasher + ") forfeited in turn ", 0), 0u)
+            << game.error;
+        EXPECT_NE(game.error.find(": its library crashed (segmentation fault)"), std::string::npos) << game.error;
+    }
+}
