@@ -2,6 +2,7 @@
 
 #include "krellix/ReplayCodec.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace krellix {
@@ -14,7 +15,8 @@ void putLittleEndian(std::uint8_t* out, std::uint32_t value)
 }
 } // namespace
 
-ReplayWriter::ReplayWriter(const std::string& replayPath, const ReplayMetadata& metadata) : path(replayPath)
+ReplayWriter::ReplayWriter(const std::string& replayPath, const ReplayMetadata& metadata, int keyFrameInterval)
+    : path(replayPath), keyFrameInterval(std::clamp(keyFrameInterval, 1, ReplayCodec::KEY_FRAME_INTERVAL))
 {
     file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -39,7 +41,7 @@ void ReplayWriter::writeInitState(const GameInitState& state)
 
 void ReplayWriter::writeFrame(const GameState& state)
 {
-    const bool key = frameCount % ReplayCodec::KEY_FRAME_INTERVAL == 0;
+    const bool key = frameCount % keyFrameInterval == 0;
     writeChunk(key ? ReplayCodec::CHUNK_KEY_FRAME : ReplayCodec::CHUNK_DELTA_FRAME,
                ReplayCodec::encodeFrame(state, key ? nullptr : &previous));
     previous = state;

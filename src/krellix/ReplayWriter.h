@@ -2,6 +2,7 @@
 
 #include "krellix/GameInitState.h"
 #include "krellix/GameState.h"
+#include "krellix/ReplayCodec.h"
 #include "krellix/ReplayMetadata.h"
 
 #include <cstdint>
@@ -16,7 +17,9 @@ namespace krellix {
 class ReplayWriter {
 public:
     // Creates the file and writes the header and the metadata; throws "Failed to create replay file <path>".
-    ReplayWriter(const std::string& path, const ReplayMetadata& metadata);
+    // A key frame is written every keyFrameInterval frames (at most KEY_FRAME_INTERVAL).
+    ReplayWriter(const std::string& path, const ReplayMetadata& metadata,
+                 int keyFrameInterval = ReplayCodec::KEY_FRAME_INTERVAL);
     ~ReplayWriter();
     ReplayWriter(const ReplayWriter&) = delete;
     ReplayWriter& operator=(const ReplayWriter&) = delete;
@@ -33,6 +36,7 @@ private:
     std::string path;
     std::FILE* file = nullptr;
     GameState previous;
+    int keyFrameInterval;
     int frameCount = 0;
     std::uint64_t bytesWritten = 0;
 };
