@@ -1,16 +1,20 @@
-// The whole paint path of the battlefield, frame after frame: the scene is
-// brought to the next frame as the player steps through a recording, then
-// the view paints it into an offscreen image the size of a 1280 x 800
-// window. Playback at 100 frames per second leaves 10 ms per frame for a
-// 2,000-robot battle on a 100 x 100 map; the goal for 10,000 robots on a
-// 300 x 200 map is 40 ms.
+// The whole paint path of the battlefield, frame after frame: the player
+// steps through a battle recorded to disk, reading each frame back, the
+// scene is brought to it, and the view paints it into an offscreen image
+// the size of a 1280 x 800 window. Playback at 100 frames per second leaves
+// 10 ms per frame for a 2,000-robot battle on a 100 x 100 map; the goal for
+// 10,000 robots on a 300 x 200 map is 40 ms. The field is drawn again only
+// when the view is zoomed, scrolled or resized; that cost is measured apart.
 #include "MyGraphicsView.h"
+#include "krellix/FrameStore.h"
+#include "krellix2d/Player.h"
 #include "krellix2d/Scene.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -109,52 +113,109 @@ void saveForPeople(const QImage& image, const char* name)
         image.save(directory + "/" + name);
 }
 
-void paintBattle(benchmark::State& state, int width, int height, int robots, int bases, Zoom zoom,
-                 const char* imageName)
-{
-    MyGraphicsView view;
-    view.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    view.resize(1280, 800);
-    view.show(); // lays the viewport out at its full size
-    QApplication::processEvents();
-    krellix2d::Scene scene(&view);
-    const krellix::GameInitState init = makeInitState(width, height);
-    scene.init(init);
-    view.fitScene();
-    if (zoom == Zoom::Close) {
-        view.resetZoom();
-        view.zoomIn(1.5);
-        view.centerOn(scene.getCellPosition(init.cells[init.cells.size() / 2]));
+// A battle recorded to disk, played back in a 1280 x 800 view.
+struct Viewing {
+    Viewing(int width, int height, int robots, int bases, Zoom zoom) : scene(&view)
+    {
+        view.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        view.resize(1280, 800);
+        view.show(); // lays the viewport out at its full size
+        QApplication::processEvents();
+        const krellix::GameInitState init = makeInitState(width, height);
+        scene.init(init);
+        view.fitScene();
+        if (zoom == Zoom::Close) {
+            view.resetZoom();
+            view.zoomIn(1.5);
+            view.centerOn(scene.getCellPosition(init.cells[init.cells.size() / 2]));
+        }
+        frames = std::make_shared<krellix::FrameStore>(directory.filePath("battle.krx").toStdString());
+        frames->begin(krellix::ReplayMetadata(), init);
+        for (const krellix::GameState& frame : makeBattle(init, robots, bases))
+            frames->append(frame);
+        player = std::make_unique<krellix2d::Player>(frames);
+        QObject::connect(player.get(), &krellix2d::Player::frameChanged,
+                         [this](const krellix::GameState&) { scene.update(player->getShownFrame()); });
+        image = QImage(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     }
-    const std::vector<krellix::GameState> frames = makeBattle(init, robots, bases);
-    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    scene.update(frames.back()); // every object has been seen once, as in a game under way
-    std::size_t next = 0;
+
+    void paint() { view.viewport()->render(&image); }
+
+    QTemporaryDir directory;
+    MyGraphicsView view;
+    krellix2d::Scene scene;
+    std::shared_ptr<krellix::FrameStore> frames;
+    std::unique_ptr<krellix2d::Player> player;
+    QImage image;
+};
+
+void playBattle(benchmark::State& state, int width, int height, int robots, int bases, Zoom zoom, const char* imageName)
+{
+    Viewing viewing(width, height, robots, bases, zoom);
+    viewing.player->last();
+    viewing.paint();
     for (auto _ : state) {
-        scene.update(frames[next]);
-        view.viewport()->render(&image);
-        next = (next + 1) % frames.size();
+        if (viewing.player->isAtEnd())
+            viewing.player->first();
+        else
+            viewing.player->next();
+        viewing.paint();
     }
     state.counters["robots"] = robots;
-    saveForPeople(image, imageName);
+    saveForPeople(viewing.image, imageName);
 }
 
-void BM_Paint100x100With2000RobotsFit(benchmark::State& state)
+void BM_Play100x100With2000RobotsFit(benchmark::State& state)
 {
-    paintBattle(state, 100, 100, 2000, 64, Zoom::Fit, "paint-100x100-fit.png");
+    playBattle(state, 100, 100, 2000, 64, Zoom::Fit, "paint-100x100-fit.png");
 }
-BENCHMARK(BM_Paint100x100With2000RobotsFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Play100x100With2000RobotsFit)->Unit(benchmark::kMillisecond);
 
-void BM_Paint100x100With2000RobotsClose(benchmark::State& state)
+void BM_Play100x100With2000RobotsClose(benchmark::State& state)
 {
-    paintBattle(state, 100, 100, 2000, 64, Zoom::Close, "paint-100x100-close.png");
+    playBattle(state, 100, 100, 2000, 64, Zoom::Close, "paint-100x100-close.png");
 }
-BENCHMARK(BM_Paint100x100With2000RobotsClose)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Play100x100With2000RobotsClose)->Unit(benchmark::kMillisecond);
 
-void BM_Paint300x200With10000RobotsFit(benchmark::State& state)
+void BM_Play300x200With10000RobotsFit(benchmark::State& state)
 {
-    paintBattle(state, 300, 200, 10000, 60, Zoom::Fit, "paint-300x200-fit.png");
+    playBattle(state, 300, 200, 10000, 60, Zoom::Fit, "paint-300x200-fit.png");
 }
-BENCHMARK(BM_Paint300x200With10000RobotsFit)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Play300x200With10000RobotsFit)->Unit(benchmark::kMillisecond);
+
+void BM_Play300x200With10000RobotsClose(benchmark::State& state)
+{
+    playBattle(state, 300, 200, 10000, 60, Zoom::Close, "paint-300x200-close.png");
+}
+BENCHMARK(BM_Play300x200With10000RobotsClose)->Unit(benchmark::kMillisecond);
+
+// The field drawn anew, as after a zoom step or a resize, with one frame on it.
+void redrawField(benchmark::State& state, int width, int height, int robots, Zoom zoom)
+{
+    Viewing viewing(width, height, robots, 10, zoom);
+    viewing.player->last();
+    for (auto _ : state) {
+        viewing.view.resetCachedContent();
+        viewing.paint();
+    }
+}
+
+void BM_Redraw100x100Fit(benchmark::State& state)
+{
+    redrawField(state, 100, 100, 2000, Zoom::Fit);
+}
+BENCHMARK(BM_Redraw100x100Fit)->Unit(benchmark::kMillisecond);
+
+void BM_Redraw300x200Fit(benchmark::State& state)
+{
+    redrawField(state, 300, 200, 10000, Zoom::Fit);
+}
+BENCHMARK(BM_Redraw300x200Fit)->Unit(benchmark::kMillisecond);
+
+void BM_Redraw300x200Close(benchmark::State& state)
+{
+    redrawField(state, 300, 200, 10000, Zoom::Close);
+}
+BENCHMARK(BM_Redraw300x200Close)->Unit(benchmark::kMillisecond);
 
 } // namespace

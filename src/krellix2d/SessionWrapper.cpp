@@ -42,6 +42,9 @@ void SessionWrapper::onGameUpdated(const krellix::GameState& state)
     emit gameUpdated(state);
 }
 
-void SessionWrapper::onGameFinished() {}
+void SessionWrapper::onGameFinished()
+{
+    emit gameFinished(session->getResult());
+}
 
 } // namespace krellix2d

@@ -41,6 +41,8 @@ public:
 signals:
     void gameStarted(krellix::GameInitState state);
     void gameUpdated(krellix::GameState state);
+    // How the run ended: the winner, the error that stopped it, a stop or the turn limit.
+    void gameFinished(krellix::GameResult result);
 
 protected:
     void onGameStarted(const krellix::GameInitState& state) override;

@@ -60,7 +60,7 @@ protected:
     }
 
     // Plays fast so that frames follow each other within a test's patience.
-    void playFast() { emit window->getFpsSlider()->sliderMoved(100); }
+    void playFast() { window->getFpsSlider()->setValue(100); }
 
     std::unique_ptr<MainWindow> window;
 };
@@ -83,6 +83,7 @@ TEST_F(MainWindowTest, FormHasItsMenusActionsAndToolBar)
         {"actionSaveReplay", "Save replay...", "Ctrl+S", "menuFile"},
         {"actionRestart", "Restart", "Ctrl+R", "menuFile"},
         {"actionStop", "Stop", "Ctrl+Q", "menuFile"},
+        {"actionTurnLimit", "Turn limit...", "Ctrl+L", "menuFile"},
         {"actionExit", "Exit", "Ctrl+X", "menuFile"},
         {"actionPlay", "Play", "Return", "menuPlayer"},
         {"actionPause", "Pause", "Space", "menuPlayer"},
@@ -90,6 +91,7 @@ TEST_F(MainWindowTest, FormHasItsMenusActionsAndToolBar)
         {"actionPrev", "Prev", "Left", "menuPlayer"},
         {"actionFirst", "First", "Home", "menuPlayer"},
         {"actionLast", "Last", "End", "menuPlayer"},
+        {"actionFit", "Fit", "Ctrl+0", "menuPlayer"},
         {"actionClearSelection", "Clear selection", "Esc", "menuPlayer"},
         {"actionAbout", "About...", "Ctrl+A", "menuHelp"},
     };
@@ -109,27 +111,30 @@ TEST_F(MainWindowTest, FormHasItsMenusActionsAndToolBar)
         menuTitles << menuAction->text();
     EXPECT_EQ(menuTitles, (QList<QString>{"Game", "Viewer", "Help"}));
     const QList<QAction*> gameMenu = window->findChild<QMenu*>("menuFile")->actions();
-    ASSERT_EQ(gameMenu.size(), 7);
+    ASSERT_EQ(gameMenu.size(), 8);
     EXPECT_EQ(gameMenu[0], action(*window, "actionOpen"));
     EXPECT_EQ(gameMenu[3], action(*window, "actionRestart"));
-    EXPECT_TRUE(gameMenu[5]->isSeparator());
-    EXPECT_EQ(gameMenu[6], action(*window, "actionExit"));
+    EXPECT_EQ(gameMenu[4], action(*window, "actionStop"));
+    EXPECT_EQ(gameMenu[5], action(*window, "actionTurnLimit"));
+    EXPECT_TRUE(gameMenu[6]->isSeparator());
+    EXPECT_EQ(gameMenu[7], action(*window, "actionExit"));
     const QList<QAction*> viewerMenu = window->findChild<QMenu*>("menuPlayer")->actions();
-    ASSERT_EQ(viewerMenu.size(), 11);
+    ASSERT_EQ(viewerMenu.size(), 12);
     EXPECT_EQ(viewerMenu[3], action(*window, "actionPrev"));
     EXPECT_EQ(viewerMenu[4], action(*window, "actionFirst"));
     EXPECT_EQ(viewerMenu[5], action(*window, "actionLast"));
-    EXPECT_TRUE(viewerMenu[6]->isSeparator());
-    EXPECT_EQ(viewerMenu[7], action(*window, "actionClearSelection"));
-    EXPECT_EQ(viewerMenu[9]->text(), "Inspector");
-    EXPECT_EQ(viewerMenu[10]->text(), "Strength");
+    EXPECT_EQ(viewerMenu[6], action(*window, "actionFit"));
+    EXPECT_TRUE(viewerMenu[7]->isSeparator());
+    EXPECT_EQ(viewerMenu[8], action(*window, "actionClearSelection"));
+    EXPECT_EQ(viewerMenu[10]->text(), "Inspector");
+    EXPECT_EQ(viewerMenu[11]->text(), "Strength");
     EXPECT_NE(window->findChild<QDockWidget*>("inspectorDock"), nullptr);
     EXPECT_NE(window->findChild<QDockWidget*>("strengthDock"), nullptr);
 
     auto* toolBar = window->findChild<QToolBar*>("toolBar");
     ASSERT_NE(toolBar, nullptr);
     const QList<QAction*> tools = toolBar->actions();
-    ASSERT_EQ(tools.size(), 7);
+    ASSERT_EQ(tools.size(), 8);
     EXPECT_EQ(tools[0], action(*window, "actionPlay"));
     EXPECT_EQ(tools[3], action(*window, "actionPrev"));
     EXPECT_EQ(toolBar->widgetForAction(tools[4]), window->getFrameSlider());
@@ -137,11 +142,14 @@ TEST_F(MainWindowTest, FormHasItsMenusActionsAndToolBar)
     ASSERT_NE(fpsLabel, nullptr);
     EXPECT_EQ(fpsLabel->text(), "FPS:");
     EXPECT_EQ(toolBar->widgetForAction(tools[6]), window->getFpsSlider());
+    EXPECT_EQ(toolBar->widgetForAction(tools[7]), window->getFpsValueLabel());
 
+    // The speed a new player starts with: one frame every 500 ms.
     QSlider* fps = window->getFpsSlider();
     EXPECT_EQ(fps->minimum(), 1);
     EXPECT_EQ(fps->maximum(), 100);
-    EXPECT_EQ(fps->value(), 1);
+    EXPECT_EQ(fps->value(), 2);
+    EXPECT_EQ(window->getFpsValueLabel()->text(), "2");
     EXPECT_EQ(fps->maximumWidth(), 100);
     EXPECT_EQ(window->getFrameSlider()->maximum(), 10);
     EXPECT_EQ(window->getStatusLabel()->textFormat(), Qt::RichText);
@@ -160,7 +168,7 @@ TEST_F(MainWindowTest, CommandsBeforeAnyGameDoNothing)
 {
     for (const char* name : {"actionPlay", "actionPause", "actionNext", "actionPrev", "actionStop", "actionRestart"})
         action(*window, name)->trigger();
-    emit window->getFrameSlider()->sliderMoved(3);
+    window->getFrameSlider()->setValue(3);
     EXPECT_EQ(window->windowTitle(), "Krellix v2.0.3");
     EXPECT_EQ(window->getPlayer(), nullptr);
     EXPECT_EQ(window->getSessionWrapper(), nullptr);
@@ -188,8 +196,10 @@ TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
     const QString table = window->getStatusLabel()->text();
     EXPECT_TRUE(
         QRegularExpression("^<table><tr>"
-                           "<td style=\"background-color: #ff0000; padding: 3\">Red : robots: \\d+, bases: \\d</td>"
-                           "<td style=\"background-color: #00ff00; padding: 3\">Blue : robots: \\d+, bases: \\d</td>"
+                           "<td style=\"background-color: #ff0000; color: #000000; padding: 3\">Red : robots: \\d+, "
+                           "bases: \\d</td>"
+                           "<td style=\"background-color: #00ff00; color: #000000; padding: 3\">Blue : robots: \\d+, "
+                           "bases: \\d</td>"
                            "</tr></table>$")
             .match(table)
             .hasMatch())
@@ -208,7 +218,7 @@ TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
 
     // The recording stays navigable after Stop.
     action(*window, "actionPause")->trigger();
-    emit window->getFrameSlider()->sliderMoved(1);
+    window->getFrameSlider()->setValue(1);
     EXPECT_EQ(window->windowTitle(), QString("Krellix v2.0.3: iteration 1 of %1").arg(recorded));
     EXPECT_EQ(window->getFrameSlider()->value(), 1);
     EXPECT_EQ(window->getFrameSlider()->maximum(), recorded - 1);
@@ -218,7 +228,7 @@ TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
     action(*window, "actionPrev")->trigger();
     action(*window, "actionPrev")->trigger();
     EXPECT_EQ(titleIteration(*window), 0);
-    emit window->getFrameSlider()->sliderMoved(recorded + 50);
+    window->getFrameSlider()->setValue(recorded + 50);
     EXPECT_EQ(titleIteration(*window), recorded - 1);
 
     const std::int32_t oldSessionId = session->getId();
@@ -402,7 +412,7 @@ TEST_F(MainWindowTest, ShowsARunningGameOnARealDisplay)
     action(*window, "actionPause")->trigger();
     // A robot in the inspector, as a spectator following it would see it.
     krellix2d::Player* player = window->getPlayer();
-    const krellix::GameState& shown = player->getFrame(player->getCurrentIndex());
+    const krellix::GameState& shown = *player->getShownFrame();
     ASSERT_FALSE(shown.robots.empty());
     MyGraphicsView* view = window->getGraphicsView();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},

@@ -50,7 +50,8 @@ TEST(SessionWrapper, AnswersToItsOwnNameAndAsTheListener)
     std::vector<QByteArray> own;
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
         own.push_back(meta->method(i).methodSignature());
-    EXPECT_EQ(own, (std::vector<QByteArray>{"gameStarted(krellix::GameInitState)", "gameUpdated(krellix::GameState)"}));
+    EXPECT_EQ(own, (std::vector<QByteArray>{"gameStarted(krellix::GameInitState)", "gameUpdated(krellix::GameState)",
+                                            "gameFinished(krellix::GameResult)"}));
     EXPECT_EQ(meta->method(meta->methodOffset()).parameterNames(), QList<QByteArray>{"state"});
 }
 

@@ -45,7 +45,8 @@ bool oneTeamLeft(const MainWindow& window)
     const krellix2d::Player* player = window.getPlayer();
     if (!player || player->getFrameCount() == 0)
         return false;
-    const krellix::GameState& last = player->getFrame(player->getFrameCount() - 1);
+    const std::shared_ptr<const krellix::GameState> frame = player->getFrame(player->getFrameCount() - 1);
+    const krellix::GameState& last = *frame;
     if (last.robots.empty())
         return false;
     for (const krellix::RobotState& robot : last.robots)
