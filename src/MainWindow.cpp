@@ -354,6 +354,7 @@ void MainWindow::openGame(const QString& path, std::optional<unsigned int> seed)
     closeGame();
     replayMetadata = krellix::ReplayMetadata();
     strengthPlot->setTeams({});
+    turnsPlayed.reset();
     setRunState(RunState::None);
     showNotices({}, QColor());
     try {
@@ -456,7 +457,7 @@ void MainWindow::onReplayFailed(const QString& message)
 
 void MainWindow::onRunFinished(const krellix::GameResult& result)
 {
-    refreshProgress();
+    turnsPlayed = result.turns;
     const QString after = turns(result.turns);
     if (!result.error.empty()) {
         setRunState(RunState::Failed);
@@ -499,7 +500,7 @@ void MainWindow::refreshProgress()
             QString("%1: iteration %2 of %3").arg(getApplicationTitle()).arg(shownIteration).arg(frameCount));
     }
     // Frame 0 is the world before the first turn.
-    const int turnsRecorded = std::max(0, frameCount - 1);
+    const int turnsRecorded = turnsPlayed ? *turnsPlayed : std::max(0, frameCount - 1);
     QString text;
     QColor color;
     switch (runState) {

@@ -180,5 +180,7 @@ private:
     std::optional<unsigned int> shownSeed;
     krellix::ReplayMetadata replayMetadata;
     RunState runState = RunState::None;
+    // The turns the run played, once it has ended.
+    std::optional<int> turnsPlayed;
     QStringList notices;
 };

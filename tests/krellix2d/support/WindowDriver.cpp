@@ -95,11 +95,15 @@ InputDialogAnswer::InputDialogAnswer(const QString& answer) : answer(answer)
             return;
         timer.stop();
         asked = true;
-        offered = dialog->textValue();
+        const bool number = dialog->inputMode() == QInputDialog::IntInput;
+        offered = number ? QString::number(dialog->intValue()) : dialog->textValue();
         if (this->answer.isNull()) {
             dialog->reject();
         } else {
-            dialog->setTextValue(this->answer);
+            if (number)
+                dialog->setIntValue(this->answer.toInt());
+            else
+                dialog->setTextValue(this->answer);
             dialog->accept();
         }
     });

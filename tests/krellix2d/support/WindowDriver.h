@@ -42,7 +42,8 @@ public:
     QStringList selected;
 };
 
-// Answers the next input dialog with a text, or cancels it with a null string.
+// Answers the next input dialog with a text (or a number, for a dialog that asks for one), or
+// cancels it with a null string.
 class InputDialogAnswer : public QObject {
 public:
     explicit InputDialogAnswer(const QString& answer);
