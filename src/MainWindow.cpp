@@ -536,7 +536,10 @@ void MainWindow::refreshProgress()
         break;
     }
     runStateLabel->setText(text);
-    runStateLabel->setStyleSheet(text.isEmpty() ? QString() : colorStyle(color));
+    // Style sheets are costly to apply; the colour changes only with the state.
+    const QString style = text.isEmpty() ? QString() : colorStyle(color);
+    if (runStateLabel->styleSheet() != style)
+        runStateLabel->setStyleSheet(style);
     runStateLabel->setVisible(!text.isEmpty());
 }
 

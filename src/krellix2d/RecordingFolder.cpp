@@ -1,5 +1,7 @@
 #include "krellix2d/RecordingFolder.h"
 
+#include "krellix2d/ThreadPriority.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -122,6 +124,7 @@ void RecordingFolder::waitForRemovals()
 
 void RecordingFolder::removeQueued()
 {
+    yieldToTheWindow();
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         changed.wait(lock, [this] { return stopping || !queue.empty(); });

@@ -2,6 +2,7 @@
 
 #include "krellix/ReplayReader.h"
 #include "krellix2d/Recording.h"
+#include "krellix2d/ThreadPriority.h"
 
 #include <exception>
 
@@ -24,6 +25,7 @@ void ReplayFeeder::start()
 
 void ReplayFeeder::run()
 {
+    yieldToTheWindow();
     try {
         krellix::ReplayReader reader(path);
         recording->begin(reader.getMetadata(), reader.getInitState());

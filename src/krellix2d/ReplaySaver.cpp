@@ -1,5 +1,7 @@
 #include "krellix2d/ReplaySaver.h"
 
+#include "krellix2d/ThreadPriority.h"
+
 #include <QFile>
 
 #include <cstdio>
@@ -33,6 +35,7 @@ double ReplaySaver::getProgress() const
 
 void ReplaySaver::run()
 {
+    yieldToTheWindow();
     const std::string targetPath = QFile::encodeName(target).toStdString();
     const std::string partial = targetPath + ".part";
     std::string error;

@@ -2,6 +2,7 @@
 
 #include "krellix/GameSession.h"
 #include "krellix/GameSessionManager.h"
+#include "krellix2d/ThreadPriority.h"
 
 namespace krellix2d {
 
@@ -34,6 +35,8 @@ void SessionWrapper::stop()
 
 void SessionWrapper::onGameStarted(const krellix::GameInitState& state)
 {
+    // Called on the worker thread, which plays as fast as it can: the window comes first.
+    yieldToTheWindow();
     emit gameStarted(state);
 }
 
