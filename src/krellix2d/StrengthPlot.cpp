@@ -72,6 +72,11 @@ void StrengthPlot::setTeams(std::vector<Team> value)
     invalidate();
 }
 
+QColor StrengthPlot::getBackground()
+{
+    return BACKGROUND;
+}
+
 QColor StrengthPlot::getLineColor(std::size_t teamPosition) const
 {
     return lineColors.at(teamPosition);

@@ -50,6 +50,7 @@ public:
     // The colour a team's curves are drawn in: its own, lightened where it
     // would hardly show on the plot's dark background.
     QColor getLineColor(std::size_t teamPosition) const;
+    static QColor getBackground();
     void setCurrentFrame(int index);
 
     int getFrameCount() const { return frameCount; }
