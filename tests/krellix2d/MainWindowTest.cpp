@@ -2,11 +2,15 @@
 #include "MyGraphicsView.h"
 #include "krellix/GameSession.h"
 #include "krellix/GameWorld.h"
+#include "krellix/ReplayWriter.h"
 #include "krellix2d/Inspector.h"
 #include "krellix2d/Player.h"
+#include "krellix2d/Recording.h"
 #include "krellix2d/Scene.h"
 #include "krellix2d/SessionWrapper.h"
 #include "support/ModalBoxWatcher.h"
+#include "support/Replays.h"
+#include "support/Snapshots.h"
 #include "support/WindowDriver.h"
 
 #include <QAction>
@@ -25,6 +29,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
@@ -32,7 +37,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
+#include <random>
 
 using krellix2d::test::action;
 using krellix2d::test::FileDialogAnswer;
@@ -395,6 +402,51 @@ TEST_F(MainWindowTest, RendersARunningGameForPeopleToLookAt)
     const QString directory = QString(KRELLIX_BINARY_DIR) + "/artifacts";
     ASSERT_TRUE(QDir().mkpath(directory));
     EXPECT_TRUE(image.save(directory + "/main-window.png"));
+}
+
+// A large battle as a spectator first sees it: 10,000 robots on a 300 x 200
+// map, the whole field in the window.
+TEST_F(MainWindowTest, RendersALargeBattleAtFitToWindowForPeopleToLookAt)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString path = directory.filePath("large.krx");
+    const krellix::GameInitState init = krellix2d::test::initState(300, 200, {"Red", "Green", "Yellow", "Blue"});
+    {
+        krellix::ReplayWriter writer(path.toStdString(), krellix2d::test::replayMetadata(3));
+        writer.writeInitState(init);
+        std::mt19937 random(2);
+        krellix::GameState frame;
+        for (int id = 0; id < 10000; ++id)
+            frame.robots.push_back(
+                krellix2d::test::robot({id, id % 4, init.cells[random() % init.cells.size()], 1 + id % 10, 10, 0, 3}));
+        for (int id = 0; id < 60; ++id)
+            frame.bases.push_back(
+                krellix2d::test::base(id, id < 40 ? id % 4 : -1, init.cells[(id * 997) % init.cells.size()]));
+        for (int turn = 0; turn < 3; ++turn) {
+            frame.iteration = turn;
+            writer.writeFrame(frame);
+        }
+    }
+    window->resize(1280, 800);
+    window->openFile(path);
+    ASSERT_TRUE(waitFor([&] { return window->getRecording() && window->getRecording()->isFinished(); }));
+    action(*window, "actionLast")->trigger();
+    action(*window, "actionPause")->trigger();
+    QTest::qWait(50);
+    EXPECT_TRUE(window->getGraphicsView()->isFittingScene());
+    const QImage image = window->getGraphicsView()->viewport()->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    std::map<QRgb, int> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++colours[image.pixel(x, y) | 0xff000000u];
+    EXPECT_GT(colours[QColor(179, 226, 214).rgb()], image.width() * image.height() / 4) << "the field";
+    for (const QColor& team : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::yellow), QColor(Qt::blue)})
+        EXPECT_GT(colours[team.rgb()], 2000) << team.name().toStdString();
+    const QString artifacts = QString(KRELLIX_BINARY_DIR) + "/artifacts";
+    ASSERT_TRUE(QDir().mkpath(artifacts));
+    EXPECT_TRUE(window->grab().toImage().save(artifacts + "/battle-300x200-fit.png"));
 }
 
 // Runs on a real X server (see CMakeLists.txt: under xvfb-run); shows the
