@@ -16,6 +16,7 @@
 #include "krellix2d/SessionWrapper.h"
 #include "krellix2d/SnapshotMetaTypes.h"
 #include "krellix2d/StrengthPlot.h"
+#include "krellix2d/ThreadPriority.h"
 
 #include <QAction>
 #include <QApplication>
@@ -316,6 +317,8 @@ MainWindow::~MainWindow()
     closeGame();
     scene.reset();
     sessionManager.reset();
+    if (disposer.joinable())
+        disposer.join();
     recordingFolder.reset(); // removes the recordings left and the folder
 }
 
@@ -332,10 +335,30 @@ void MainWindow::openFile(const QString& path, std::optional<unsigned int> seed)
     gameSeed = seed;
 }
 
+bool MainWindow::isLoading() const
+{
+    return sessionWrapper && sessionWrapper->isLoading();
+}
+
+void MainWindow::disposeLater(std::shared_ptr<const void> leftovers)
+{
+    // One at a time: the one before has long finished when a game is closed again.
+    if (disposer.joinable())
+        disposer.join();
+    disposer = std::thread([leftovers = std::move(leftovers)]() mutable {
+        krellix2d::yieldToTheWindow();
+        leftovers.reset();
+    });
+}
+
 void MainWindow::closeGame()
 {
-    replayFeeder.reset();   // waits for its thread
-    sessionWrapper.reset(); // stops the session and waits for its worker thread
+    replayFeeder.reset(); // waits for its thread
+    // Freeing the world of a large map takes longer than the window may wait.
+    std::shared_ptr<const void> world = sessionWrapper ? sessionWrapper->getSession()->getWorld() : nullptr;
+    sessionWrapper.reset(); // stops the session and waits for its worker thread (and a load under way)
+    if (world)
+        disposeLater(std::move(world));
     // The old session's last signals may still wait in the queue; they
     // belong to the old game, not to the next one.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
@@ -355,6 +378,7 @@ void MainWindow::openGame(const QString& path, std::optional<unsigned int> seed)
     replayMetadata = krellix::ReplayMetadata();
     strengthPlot->setTeams({});
     turnsPlayed.reset();
+    playerHasShown = false;
     setRunState(RunState::None);
     showNotices({}, QColor());
     try {
@@ -374,21 +398,41 @@ void MainWindow::openGame(const QString& path, std::optional<unsigned int> seed)
         } else {
             sessionWrapper = std::make_unique<krellix2d::SessionWrapper>(sessionManager.get());
             connect(sessionWrapper.get(), &krellix2d::SessionWrapper::gameFinished, this, &MainWindow::onRunFinished);
+            connect(sessionWrapper.get(), &krellix2d::SessionWrapper::gameLoaded, this, &MainWindow::onGameLoaded);
             krellix::GameSession* session = sessionWrapper->getSession();
             session->setPlacementSeed(seed);
             session->setTurnLimit(getTurnLimit());
             session->addListener(recording.get());
-            sessionWrapper->load(file);
-            replayMetadata = describeGame(*session->getWorld(), file);
-            recording->setMetadata(replayMetadata);
-            showSeed(replayMetadata.seed);
-            sessionWrapper->start();
-            setRunState(RunState::Computing);
+            loadingPath = file;
+            startWhenLoaded = true;
+            setRunState(RunState::Loading);
+            sessionWrapper->loadInBackground(file);
+            return;
         }
         player->start();
     } catch (const std::exception& error) {
         showError(QString::fromUtf8(error.what()));
     }
+}
+
+void MainWindow::onGameLoaded(const QString& error)
+{
+    if (!error.isEmpty()) {
+        setRunState(RunState::None);
+        showError(error);
+        return;
+    }
+    krellix::GameSession* session = sessionWrapper->getSession();
+    replayMetadata = describeGame(*session->getWorld(), loadingPath);
+    recording->setMetadata(replayMetadata);
+    showSeed(replayMetadata.seed);
+    if (!startWhenLoaded) {
+        setRunState(RunState::None);
+        return;
+    }
+    sessionWrapper->start();
+    setRunState(RunState::Computing);
+    player->start();
 }
 
 void MainWindow::startPlayer()
@@ -493,7 +537,7 @@ void MainWindow::refreshProgress()
 {
     const int frameCount = player ? player->getFrameCount() : 0;
     const int shownIteration = player ? player->getShownFrame()->iteration : 0;
-    if (player) {
+    if (player && playerHasShown) {
         const QSignalBlocker blocker(frameSlider);
         frameSlider->setMaximum(frameCount - 1);
         setWindowTitle(
@@ -505,6 +549,10 @@ void MainWindow::refreshProgress()
     QColor color;
     switch (runState) {
     case RunState::None:
+        break;
+    case RunState::Loading:
+        text = "Loading the game";
+        color = STOPPED_COLOR;
         break;
     case RunState::Computing:
         text = QString("Computing: turn %1").arg(turnsRecorded);
@@ -606,6 +654,7 @@ void MainWindow::showSeed(unsigned int seed)
 
 void MainWindow::onGameStateChanged(const krellix::GameState& state)
 {
+    playerHasShown = true;
     if (scene) {
         // The player's frame is kept as it is, not copied.
         const bool fromPlayer = player && player->getShownFrame().get() == &state;
@@ -755,8 +804,11 @@ void MainWindow::on_actionRestart_triggered()
 
 void MainWindow::on_actionStop_triggered()
 {
-    if (sessionWrapper)
-        sessionWrapper->stop();
+    if (!sessionWrapper)
+        return;
+    if (sessionWrapper->isLoading())
+        startWhenLoaded = false;
+    sessionWrapper->stop();
 }
 
 void MainWindow::on_actionPlay_triggered()

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class MyGraphicsView;
@@ -50,7 +51,7 @@ class MainWindow : public QMainWindow {
 
 public:
     // What the battle is doing, as the status bar shows it at a glance.
-    enum class RunState { None, Computing, Reading, Won, TurnLimit, Stopped, Failed, Read };
+    enum class RunState { None, Loading, Computing, Reading, Won, TurnLimit, Stopped, Failed, Read };
 
     // The default of Game > Turn limit...: a stalemate stops after this many turns.
     static constexpr int DEFAULT_TURN_LIMIT = 100000;
@@ -61,8 +62,11 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     // Opens a game file or a replay as if it had been chosen in the Open
-    // dialog; a game's bases are placed with the seed if one is given.
+    // dialog; a game's bases are placed with the seed if one is given. A
+    // game is loaded in the background (isLoading); a loading error is
+    // shown in the "Error" box once it is known.
     void openFile(const QString& path, std::optional<unsigned int> seed = std::nullopt);
+    bool isLoading() const;
     // Starts writing the battle recorded so far to a replay file; false
     // (after the "Error" box) when nothing has been recorded or a save is
     // still going on. A failure later shows the box too.
@@ -130,6 +134,8 @@ private:
     void openReplay(const std::string& path);
     // Ends the game shown: stops its session or replay, discards its recording.
     void closeGame();
+    // Lets a thread of its own free what a large game leaves behind.
+    void disposeLater(std::shared_ptr<const void> leftovers);
     void startPlayer();
     void onRecordingStarted(const krellix::GameInitState& init);
     void onFramesAdded(const std::vector<std::int32_t>& counts);
@@ -137,6 +143,7 @@ private:
     void onRunFinished(const krellix::GameResult& result);
     void onReplayFailed(const QString& message);
     void onReplaySaved(const QString& error);
+    void onGameLoaded(const QString& error);
     void showSaveProgress();
     void setRunState(RunState state);
     void showNotices(const QStringList& lines, const QColor& background);
@@ -170,16 +177,24 @@ private:
     krellix2d::Inspector* inspector = nullptr;
     QDockWidget* strengthDock = nullptr;
     krellix2d::StrengthPlot* strengthPlot = nullptr;
+    std::thread disposer;
     QTimer progressTimer;
     QTimer saveTimer;
     QElapsedTimer saveClock;
     QString gamePath;
+    // The game file being loaded.
+    std::string loadingPath;
+    // False once Stop was asked for while the game was loading.
+    bool startWhenLoaded = true;
     // The seed the current game was opened with; Restart uses it again.
     std::optional<unsigned int> gameSeed;
     // The seed in the status bar.
     std::optional<unsigned int> shownSeed;
     krellix::ReplayMetadata replayMetadata;
     RunState runState = RunState::None;
+    // Whether the player of this game has shown a frame: until it has, the
+    // title and the slider still show what they showed before.
+    bool playerHasShown = false;
     // The turns the run played, once it has ended.
     std::optional<int> turnsPlayed;
     QStringList notices;

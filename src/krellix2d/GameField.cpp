@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace krellix2d {
 
@@ -44,19 +43,65 @@ QPolygonF makeHexagon(float radius)
 GameField::GameField(const krellix::GameInitState& state, float radius)
     : cells(state.cells), radius(radius), hexagon(makeHexagon(radius))
 {
-    centres.reserve(cells.size());
-    indexOf.reserve(cells.size());
-    std::map<std::int32_t, std::vector<std::int32_t>> byRow;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        centres.push_back(cellCentre(cells[i], radius));
-        if (indexOf.emplace(cells[i], i).second) // the first of duplicate coordinates wins
-            byRow[cells[i].getRow()].push_back(cells[i].getCol());
-        bounds |= hexagon.boundingRect().translated(centres.back());
+    if (cells.empty())
+        return;
+    std::int64_t minRow = cells.front().getRow();
+    std::int64_t maxRow = minRow;
+    std::int64_t minColumn = cells.front().getCol();
+    std::int64_t maxColumn = minColumn;
+    for (const krellix::Coord& cell : cells) {
+        minRow = std::min<std::int64_t>(minRow, cell.getRow());
+        maxRow = std::max<std::int64_t>(maxRow, cell.getRow());
+        minColumn = std::min<std::int64_t>(minColumn, cell.getCol());
+        maxColumn = std::max<std::int64_t>(maxColumn, cell.getCol());
     }
-    for (auto& [row, columns] : byRow) {
-        std::sort(columns.begin(), columns.end());
-        rows.push_back(Row{row, std::move(columns)});
+    const std::int64_t area = (maxRow - minRow + 1) * (maxColumn - minColumn + 1);
+    if (area <= 4 * static_cast<std::int64_t>(cells.size()) + 4096) {
+        firstRow = static_cast<std::int32_t>(minRow);
+        firstColumn = static_cast<std::int32_t>(minColumn);
+        rowCount = static_cast<std::int32_t>(maxRow - minRow + 1);
+        columnCount = static_cast<std::int32_t>(maxColumn - minColumn + 1);
+        cellTable.assign(static_cast<std::size_t>(area), false);
     }
+    std::vector<krellix::Coord> unique;
+    unique.reserve(cells.size());
+    for (const krellix::Coord& cell : cells) {
+        if (!cellTable.empty()) {
+            auto slot = cellTable[static_cast<std::size_t>(cell.getRow() - firstRow) * columnCount +
+                                  static_cast<std::size_t>(cell.getCol() - firstColumn)];
+            if (slot)
+                continue; // a duplicate coordinate
+            slot = true;
+        }
+        unique.push_back(cell);
+    }
+    // Row first, the order of rows and of the cells in them; a map lists its cells so already.
+    if (!std::is_sorted(unique.begin(), unique.end()))
+        std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    if (cellTable.empty())
+        sortedCells = unique;
+    for (const krellix::Coord& cell : unique) {
+        if (rows.empty() || rows.back().row != cell.getRow())
+            rows.push_back(Row{cell.getRow(), {}});
+        rows.back().columns.push_back(cell.getCol());
+    }
+    const QRectF hexagonBounds = hexagon.boundingRect();
+    for (const Row& row : rows) {
+        bounds |= hexagonBounds.translated(cellCentre(krellix::Coord(row.columns.front(), row.row), radius));
+        bounds |= hexagonBounds.translated(cellCentre(krellix::Coord(row.columns.back(), row.row), radius));
+    }
+}
+
+bool GameField::isCell(const krellix::Coord& coord) const
+{
+    if (!cellTable.empty()) {
+        const std::int64_t row = static_cast<std::int64_t>(coord.getRow()) - firstRow;
+        const std::int64_t column = static_cast<std::int64_t>(coord.getCol()) - firstColumn;
+        return row >= 0 && row < rowCount && column >= 0 && column < columnCount &&
+               cellTable[static_cast<std::size_t>(row * columnCount + column)];
+    }
+    return std::binary_search(sortedCells.begin(), sortedCells.end(), coord);
 }
 
 QPointF GameField::getLayoutPosition(const krellix::Coord& coord) const
@@ -71,8 +116,7 @@ float GameField::getNeighbourDistance() const
 
 QPointF GameField::getCentre(const krellix::Coord& coord) const
 {
-    const auto found = indexOf.find(coord);
-    return found == indexOf.end() ? QPointF(0, 0) : centres[found->second];
+    return isCell(coord) ? cellCentre(coord, radius) : QPointF(0, 0);
 }
 
 std::optional<krellix::Coord> GameField::cellAt(const QPointF& scenePos) const

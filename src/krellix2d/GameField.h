@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,7 +31,7 @@ public:
     QPointF getLayoutPosition(const krellix::Coord& coord) const;
     // The cell whose spacing hexagon holds the position, if it is a cell of the map.
     std::optional<krellix::Coord> cellAt(const QPointF& scenePos) const;
-    bool contains(const krellix::Coord& coord) const { return indexOf.count(coord) != 0; }
+    bool contains(const krellix::Coord& coord) const { return isCell(coord); }
     // Circumradius of a drawn cell.
     float getRadius() const { return radius; }
     // Centre distance of neighbouring cells.
@@ -50,13 +49,6 @@ public:
     static constexpr qreal ROWS_BELOW_PIXELS = 2.5;
 
 private:
-    struct CoordHash {
-        std::size_t operator()(const krellix::Coord& coord) const
-        {
-            return (static_cast<std::size_t>(static_cast<std::uint32_t>(coord.getRow())) << 32) ^
-                   static_cast<std::uint32_t>(coord.getCol());
-        }
-    };
     // The cells of one row of the map, by column.
     struct Row {
         std::int32_t row;
@@ -68,10 +60,19 @@ private:
     // Rows whose cells may meet the band from top to bottom.
     std::pair<std::size_t, std::size_t> rowsBetween(qreal top, qreal bottom) const;
 
+    // Whether a coordinate is a cell: every object of every frame asks, so a
+    // table over the cells' bounding box (the map's own shape keeps it
+    // small), or a sorted list for scattered cells.
+    bool isCell(const krellix::Coord& coord) const;
+
     std::vector<krellix::Coord> cells;
     float radius;
-    std::vector<QPointF> centres;
-    std::unordered_map<krellix::Coord, std::size_t, CoordHash> indexOf;
+    std::int32_t firstRow = 0;
+    std::int32_t firstColumn = 0;
+    std::int32_t columnCount = 0;
+    std::int32_t rowCount = 0;
+    std::vector<bool> cellTable;
+    std::vector<krellix::Coord> sortedCells;
     std::vector<Row> rows;
     QPolygonF hexagon;
     QRectF bounds;

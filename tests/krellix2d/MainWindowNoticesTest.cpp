@@ -25,6 +25,7 @@
 
 using krellix2d::test::action;
 using krellix2d::test::InputDialogAnswer;
+using krellix2d::test::loaded;
 using krellix2d::test::waitFor;
 using RunState = MainWindow::RunState;
 
@@ -49,7 +50,7 @@ protected:
     {
         return waitFor([&] {
             const RunState state = window->getRunState();
-            return state != RunState::Computing && state != RunState::None;
+            return state != RunState::Loading && state != RunState::Computing && state != RunState::None;
         });
     }
 
@@ -62,6 +63,8 @@ TEST_F(MainWindowNoticesTest, AWinnerIsNamedWithTheTurnsItTook)
 {
     // With this seed Blue wins after 26 turns (krellix-run gives the same).
     window->openFile(DUEL, 5);
+    EXPECT_EQ(window->getRunState(), RunState::Loading);
+    ASSERT_TRUE(loaded(*window));
     EXPECT_EQ(window->getRunState(), RunState::Computing);
     EXPECT_TRUE(window->getRunStateLabel()->isVisible());
     EXPECT_TRUE(runStateText().startsWith("Computing: turn ")) << runStateText().toStdString();
@@ -87,6 +90,7 @@ TEST_F(MainWindowNoticesTest, AWinnerIsNamedWithTheTurnsItTook)
     window->openFile(ENDLESS);
     EXPECT_TRUE(window->getNotices().isEmpty());
     EXPECT_FALSE(window->getNoticeLabel()->isVisible());
+    ASSERT_TRUE(loaded(*window));
     EXPECT_EQ(window->getRunState(), RunState::Computing);
 }
 

@@ -34,6 +34,7 @@
 using krellix2d::test::action;
 using krellix2d::test::FileDialogAnswer;
 using krellix2d::test::InputDialogAnswer;
+using krellix2d::test::loaded;
 using krellix2d::test::ModalBoxWatcher;
 using krellix2d::test::oneTeamLeft;
 using krellix2d::test::replayMetadata;
@@ -241,6 +242,7 @@ TEST_F(MainWindowReplayTest, DamagedReplaysShowTheErrorAndLeaveTheWindowUsable)
     // A file that is no replay and no game description.
     std::ofstream(file("foreign.krx")) << "PK\x03\x04 not a game";
     window->openFile(directory.filePath("foreign.krx"));
+    ASSERT_TRUE(loaded(*window));
     ASSERT_EQ(boxes.getBoxes().size(), 3u);
     EXPECT_TRUE(boxes.getBoxes()[2].text.startsWith("Invalid or unknown tag: "))
         << boxes.getBoxes()[2].text.toStdString();
@@ -321,6 +323,7 @@ TEST_F(MainWindowReplayTest, AnInvalidOrCancelledSeedOpensNothing)
     FileDialogAnswer file(duel);
     InputDialogAnswer seed("4294967295");
     action(*window, "actionOpenWithSeed")->trigger();
+    ASSERT_TRUE(loaded(*window));
     EXPECT_EQ(window->getSeedLabel()->text(), "Seed: 4294967295");
     EXPECT_EQ(window->getSessionWrapper()->getSession()->getWorld()->getPlacementSeed(), 4294967295u);
 }

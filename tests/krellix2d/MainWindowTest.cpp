@@ -43,6 +43,7 @@
 
 using krellix2d::test::action;
 using krellix2d::test::FileDialogAnswer;
+using krellix2d::test::loaded;
 using krellix2d::test::ModalBoxWatcher;
 using krellix2d::test::showsIteration;
 using krellix2d::test::titleIteration;
@@ -185,6 +186,9 @@ TEST_F(MainWindowTest, CommandsBeforeAnyGameDoNothing)
 TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
 {
     window->openFile(DUEL);
+    EXPECT_TRUE(window->isLoading());
+    EXPECT_EQ(window->getRunStateLabel()->text(), "Loading the game");
+    ASSERT_TRUE(loaded(*window));
     // Opened, but no snapshot has arrived yet: the empty frame is shown.
     EXPECT_EQ(window->windowTitle(), "Krellix v2.0.3: iteration 0 of 0");
     EXPECT_EQ(window->getFrameSlider()->maximum(), -1);
@@ -240,6 +244,7 @@ TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
 
     const std::int32_t oldSessionId = session->getId();
     action(*window, "actionRestart")->trigger();
+    ASSERT_TRUE(loaded(*window));
     EXPECT_EQ(window->windowTitle(), "Krellix v2.0.3: iteration 0 of 0");
     EXPECT_EQ(window->getSessionWrapper()->getSession()->getId(), oldSessionId + 1);
     ASSERT_TRUE(waitFor([&] { return titleIteration(*window) >= 2; }));
@@ -290,6 +295,7 @@ TEST_F(MainWindowTest, UnloadableFileShowsTheErrorAndLeavesTheWindowUsable)
 
     ModalBoxWatcher boxes;
     window->openFile(BROKEN);
+    ASSERT_TRUE(loaded(*window));
     ASSERT_EQ(boxes.getBoxes().size(), 1u);
     const ModalBoxWatcher::Box& box = boxes.getBoxes().front();
     EXPECT_EQ(box.title, "Error");
@@ -306,10 +312,12 @@ TEST_F(MainWindowTest, UnloadableFileShowsTheErrorAndLeavesTheWindowUsable)
 
     // Restart tries the same file again.
     action(*window, "actionRestart")->trigger();
+    ASSERT_TRUE(loaded(*window));
     ASSERT_EQ(boxes.getBoxes().size(), 2u);
     EXPECT_EQ(boxes.getBoxes().back().text, "Invalid or unknown tag: Team");
 
     window->openFile("tests/krellix2d/data/missing.txt");
+    ASSERT_TRUE(loaded(*window));
     ASSERT_EQ(boxes.getBoxes().size(), 3u);
     EXPECT_EQ(boxes.getBoxes().back().text, "Failed to open game file tests/krellix2d/data/missing.txt");
 
@@ -322,6 +330,7 @@ TEST_F(MainWindowTest, UnloadableFileShowsTheErrorAndLeavesTheWindowUsable)
 TEST_F(MainWindowTest, SnapshotsOfThePreviousGameNeverReachTheNextOne)
 {
     window->openFile(ENDLESS);
+    ASSERT_TRUE(loaded(*window));
     // Let the endless game queue plenty of snapshots that nobody has read yet.
     QThread::msleep(100);
     window->openFile(DUEL);

@@ -52,7 +52,7 @@ TEST(SessionWrapper, AnswersToItsOwnNameAndAsTheListener)
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
         own.push_back(meta->method(i).methodSignature());
     EXPECT_EQ(own, (std::vector<QByteArray>{"gameStarted(krellix::GameInitState)", "gameUpdated(krellix::GameState)",
-                                            "gameFinished(krellix::GameResult)"}));
+                                            "gameFinished(krellix::GameResult)", "gameLoaded(QString)"}));
     EXPECT_EQ(meta->method(meta->methodOffset()).parameterNames(), QList<QByteArray>{"state"});
 }
 
@@ -205,6 +205,53 @@ TEST(SessionWrapper, TheEndOfARunSaysHowItEnded)
         QTest::qWait(20);
         EXPECT_EQ(results.size(), 1u);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SessionWrapper, LoadsInTheBackgroundAndSaysHowItWent)
+{
+    const struct {
+        const char* name;
+        std::string game;
+        QString error;
+    } cases[] = {
+        {"a game", DUEL, ""},
+        {"a broken description", "tests/krellix2d/data/broken.txt", "Invalid or unknown tag: Team"},
+        {"a missing file", "tests/krellix2d/data/missing.txt",
+         "Failed to open game file tests/krellix2d/data/missing.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        krellix::GameSessionManager manager;
+        SessionWrapper wrapper(&manager);
+        wrapper.getSession()->setLog(nullptr);
+        std::vector<QString> answers;
+        QObject::connect(&wrapper, &SessionWrapper::gameLoaded,
+                         [&](const QString& error) { answers.push_back(error); });
+        wrapper.loadInBackground(c.game);
+        EXPECT_TRUE(wrapper.isLoading());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 20000));
+        EXPECT_FALSE(wrapper.isLoading());
+        EXPECT_EQ(answers, std::vector<QString>{c.error});
+        EXPECT_EQ(wrapper.getSession()->getWorld() != nullptr, c.error.isEmpty());
+    }
+}
+
+TEST(SessionWrapper, AWrapperGoneWhileLoadingWaitsForTheLoadAndSaysNothing)
+{
+    krellix::GameSessionManager manager;
+    auto wrapper = std::make_unique<SessionWrapper>(&manager);
+    wrapper->getSession()->setLog(nullptr);
+    int answers = 0;
+    QObject::connect(wrapper.get(), &SessionWrapper::gameLoaded, [&](const QString&) { ++answers; });
+    wrapper->loadInBackground(DUEL);
+    wrapper.reset();
+    QTest::qWait(20);
+    EXPECT_EQ(answers, 0);
+    EXPECT_EQ(manager.getSessionCount(), 0u);
 }
 
 } // namespace

@@ -60,6 +60,11 @@ bool waitFor(const std::function<bool()>& condition)
     return QTest::qWaitFor(condition, 20000);
 }
 
+bool loaded(const MainWindow& window)
+{
+    return waitFor([&] { return !window.isLoading(); });
+}
+
 FileDialogAnswer::FileDialogAnswer(const QString& choice) : choice(choice)
 {
     timer.setInterval(10);
