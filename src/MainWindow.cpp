@@ -359,9 +359,8 @@ void MainWindow::closeGame()
     sessionWrapper.reset(); // stops the session and waits for its worker thread (and a load under way)
     if (world)
         disposeLater(std::move(world));
-    // The old session's last signals may still wait in the queue; they
-    // belong to the old game, not to the next one.
-    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    // What the old game's threads still have in the queue is dropped by its number.
+    ++gameNumber;
     inspector->setGame(nullptr, nullptr);
     player.reset();
     if (recording) {
@@ -397,7 +396,12 @@ void MainWindow::openGame(const QString& path, std::optional<unsigned int> seed)
             openReplay(file);
         } else {
             sessionWrapper = std::make_unique<krellix2d::SessionWrapper>(sessionManager.get());
-            connect(sessionWrapper.get(), &krellix2d::SessionWrapper::gameFinished, this, &MainWindow::onRunFinished);
+            // Queued from the worker thread: the end of a game closed meanwhile is not this game's.
+            connect(sessionWrapper.get(), &krellix2d::SessionWrapper::gameFinished, this,
+                    [this, game = gameNumber](const krellix::GameResult& result) {
+                        if (game == gameNumber)
+                            onRunFinished(result);
+                    });
             connect(sessionWrapper.get(), &krellix2d::SessionWrapper::gameLoaded, this, &MainWindow::onGameLoaded);
             krellix::GameSession* session = sessionWrapper->getSession();
             session->setPlacementSeed(seed);
@@ -439,7 +443,14 @@ void MainWindow::startPlayer()
 {
     player = std::make_unique<krellix2d::Player>(recording->getFrames());
     connect(player.get(), &krellix2d::Player::frameChanged, this, &MainWindow::onGameStateChanged);
-    connect(player.get(), &krellix2d::Player::readFailed, this, &MainWindow::showError, Qt::QueuedConnection);
+    // Queued: the box waits until the player has finished emitting.
+    connect(
+        player.get(), &krellix2d::Player::readFailed, this,
+        [this, game = gameNumber](const QString& message) {
+            if (game == gameNumber)
+                showError(message);
+        },
+        Qt::QueuedConnection);
     connect(fpsSlider, &QSlider::valueChanged, player.get(), &krellix2d::Player::setFPS);
     player->setFPS(fpsSlider->value());
     inspector->setGame(scene.get(), player.get());
@@ -449,8 +460,13 @@ void MainWindow::openReplay(const std::string& path)
 {
     replayFeeder = std::make_unique<krellix2d::ReplayFeeder>(path, recording.get());
     // Queued: the feeder reports from its own thread.
-    connect(replayFeeder.get(), &krellix2d::ReplayFeeder::failed, this, &MainWindow::onReplayFailed,
-            Qt::QueuedConnection);
+    connect(
+        replayFeeder.get(), &krellix2d::ReplayFeeder::failed, this,
+        [this, game = gameNumber](const QString& message) {
+            if (game == gameNumber)
+                onReplayFailed(message);
+        },
+        Qt::QueuedConnection);
     replayFeeder->start();
     setRunState(RunState::Reading);
 }
@@ -603,10 +619,10 @@ bool MainWindow::saveReplay(const QString& path)
     }
     replaySaver = std::make_unique<krellix2d::ReplaySaver>(recording->getPath(),
                                                            recording->getFrames()->getCompleteBytes(), path);
-    // Queued from the saver's thread; a saver gone by then (the window is closing) is not asked about.
+    // Queued from the saver's thread.
     krellix2d::ReplaySaver* saver = replaySaver.get();
-    connect(saver, &krellix2d::ReplaySaver::finished, this, [this, saver](const QString& error) {
-        if (replaySaver.get() == saver)
+    connect(saver, &krellix2d::ReplaySaver::finished, this, [this, save = ++saveNumber](const QString& error) {
+        if (save == saveNumber && replaySaver)
             onReplaySaved(error);
     });
     saveLabel->setText("Saving replay to " + QFileInfo(path).fileName());

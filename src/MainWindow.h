@@ -192,6 +192,9 @@ private:
     std::optional<unsigned int> shownSeed;
     krellix::ReplayMetadata replayMetadata;
     RunState runState = RunState::None;
+    // Numbers the games and the saves, so that a queued report of one gone is recognised.
+    int gameNumber = 0;
+    int saveNumber = 0;
     // Whether the player of this game has shown a frame: until it has, the
     // title and the slider still show what they showed before.
     bool playerHasShown = false;

@@ -60,7 +60,7 @@ void BM_RecordALongStalemate(benchmark::State& state)
         QTemporaryDir directory;
         krellix::GameSession session(0);
         session.setLog(nullptr);
-        session.setPlacementSeed(1);
+        session.setPlacementSeed(2); // no team wins within the 100,000 turns
         session.setTurnLimit(turns);
         session.load(KRELLIX_SOURCE_DIR "/bench/viewer/stalemate.txt");
         krellix2d::Recording recording(directory.filePath("stalemate.krx"), krellix::ReplayMetadata());
