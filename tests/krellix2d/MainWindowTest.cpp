@@ -491,6 +491,29 @@ TEST_F(MainWindowTest, ShowsARunningGameOnARealDisplay)
     const QString directory = QString(KRELLIX_BINARY_DIR) + "/artifacts";
     ASSERT_TRUE(QDir().mkpath(directory));
     EXPECT_TRUE(screen.save(directory + "/main-window-xvfb.png"));
+
+    // The screen shows the frame the title names as soon as the title names
+    // it: stepping, with no event handled in between, puts on the display
+    // what the view paints for that frame.
+    QWidget* viewport = view->viewport();
+    const QPoint corner = viewport->mapToGlobal(QPoint(0, 0));
+    for (int step = 0; step < 6; ++step) {
+        SCOPED_TRACE(step);
+        const int before = titleIteration(*window);
+        action(*window, step % 3 == 2 ? "actionPrev" : "actionNext")->trigger();
+        ASSERT_NE(titleIteration(*window), before);
+        const QImage onScreen = QGuiApplication::primaryScreen()
+                                    ->grabWindow(0, corner.x(), corner.y(), viewport->width(), viewport->height())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage painted = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(onScreen.size(), painted.size());
+        int same = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                same += onScreen.pixel(x, y) == painted.pixel(x, y);
+        EXPECT_GE(same, painted.width() * painted.height() * 99 / 100);
+    }
 }
 
 } // namespace
