@@ -165,6 +165,10 @@ protected:
 
 TEST_F(MainWindowResponsivenessTest, NoActionOnABattleOf20000TurnsStopsTheWindowForLong)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The other suites take these paths under the sanitizers with less data.
+    GTEST_SKIP() << "times under the address sanitizer say nothing about the window, and take many minutes";
+#endif
     ModalBoxWatcher boxes;
     const QString replay = directory.filePath("long.krx");
     writeLongReplay(replay.toStdString());
