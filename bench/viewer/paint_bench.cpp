@@ -134,6 +134,8 @@ struct Viewing {
         for (const krellix::GameState& frame : makeBattle(init, robots, bases))
             frames->append(frame);
         player = std::make_unique<krellix2d::Player>(frames);
+        // Recorded by someone else, as a session's frames are: the player is told how many there are.
+        player->setFrameCount(frames->getFrameCount());
         QObject::connect(player.get(), &krellix2d::Player::frameChanged,
                          [this](const krellix::GameState&) { scene.update(player->getShownFrame()); });
         image = QImage(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
@@ -162,6 +164,8 @@ void playBattle(benchmark::State& state, int width, int height, int robots, int 
         viewing.paint();
     }
     state.counters["robots"] = robots;
+    if (viewing.player->getShownFrame()->robots.size() != static_cast<std::size_t>(robots))
+        state.SkipWithError("the frames painted were not the battle's");
     saveForPeople(viewing.image, imageName);
 }
 
