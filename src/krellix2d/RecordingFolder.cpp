@@ -43,7 +43,11 @@ bool isHeld(const QString& folder)
 
 QString RecordingFolder::defaultParent()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath("recordings");
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    // Without a home there is no cache folder: never the working directory then.
+    if (cache.isEmpty())
+        cache = QDir(QDir::tempPath()).filePath("krellix-cache");
+    return QDir(cache).filePath("recordings");
 }
 
 QStringList RecordingFolder::findStaleFolders(const QString& parent)
