@@ -274,18 +274,25 @@ GameResult GameSession::playToEnd(std::int32_t maxTurns)
 {
     if (!world)
         throw std::runtime_error("No game loaded");
-    const std::int32_t previousLimit = turnLimit;
-    turnLimit = maxTurns;
+    const std::int32_t previousLimit = turnLimit.load();
+    turnLimit.store(maxTurns);
     start();
     wait();
-    turnLimit = previousLimit;
+    const GameResult result = getResult();
+    turnLimit.store(previousLimit);
+    stop();
+    return result;
+}
+
+GameResult GameSession::getResult() const
+{
     GameResult result(*world, getTurnsPlayed());
     result.error = runError;
     if (!result.hasWinner() && !result.survivorForfeited && result.error.empty()) {
-        result.turnLimitReached = maxTurns > 0 && result.turns >= maxTurns;
+        const std::int32_t limit = turnLimit.load();
+        result.turnLimitReached = limit > 0 && result.turns >= limit;
         result.stopped = !result.turnLimitReached;
     }
-    stop();
     return result;
 }
 
@@ -299,7 +306,11 @@ void GameSession::run()
     try {
         TurnResolver resolver(world.get());
         notifyStarted();
-        while (running.load() && !world->winner() && (turnLimit <= 0 || iteration < turnLimit)) {
+        const auto withinLimit = [this](std::int32_t turns) {
+            const std::int32_t limit = turnLimit.load();
+            return limit <= 0 || turns < limit;
+        };
+        while (running.load() && !world->winner() && withinLimit(iteration)) {
             const std::exception_ptr failure = playWholeTurn(resolver, iteration);
             turnsPlayed.store(++iteration);
             if (failure)

@@ -78,13 +78,15 @@ public:
     // listeners see one ordinary run. Throws "No game loaded" without a world.
     GameResult playToEnd(std::int32_t maxTurns = 0);
 
-    // A run stops after this many turns; 0 means no limit.
-    void setTurnLimit(std::int32_t turns) { turnLimit = turns; }
-    std::int32_t getTurnLimit() const { return turnLimit; }
+    // A run stops after this many turns; 0 means no limit. May change while a run goes on.
+    void setTurnLimit(std::int32_t turns) { turnLimit.store(turns); }
+    std::int32_t getTurnLimit() const { return turnLimit.load(); }
     // Turns played by the current or last run.
     std::int32_t getTurnsPlayed() const { return turnsPlayed.load(); }
     // Why the last run ended early, or empty; read it after stop or wait.
     const std::string& getRunError() const { return runError; }
+    // How the last run ended; on the worker thread from gameFinished on, elsewhere after stop or wait.
+    GameResult getResult() const;
 
     // Seeds base placement so that a description always gives the same
     // world; without a seed placement follows the clock.
@@ -124,7 +126,7 @@ private:
     // From start until the worker has sent its last event and let go of the session.
     std::atomic<bool> workerActive{false};
 
-    std::int32_t turnLimit = 0;
+    std::atomic<std::int32_t> turnLimit{0};
     std::atomic<std::int32_t> turnsPlayed{0};
     std::string runError;
     std::optional<unsigned int> placementSeed;

@@ -2,6 +2,7 @@
 
 #include "krellix/ReplayCodec.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace krellix {
@@ -14,7 +15,8 @@ void putLittleEndian(std::uint8_t* out, std::uint32_t value)
 }
 } // namespace
 
-ReplayWriter::ReplayWriter(const std::string& replayPath, const ReplayMetadata& metadata) : path(replayPath)
+ReplayWriter::ReplayWriter(const std::string& replayPath, const ReplayMetadata& metadata, int keyFrameInterval)
+    : path(replayPath), keyFrameInterval(std::clamp(keyFrameInterval, 1, ReplayCodec::KEY_FRAME_INTERVAL))
 {
     file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -44,7 +46,7 @@ void ReplayWriter::writeFrame(const GameState& state)
 {
     if (state.robots.size() + state.bases.size() > ReplayCodec::MAX_CELLS)
         throw std::runtime_error("Replay of a map too large for " + path);
-    const bool key = frameCount % ReplayCodec::KEY_FRAME_INTERVAL == 0;
+    const bool key = frameCount % keyFrameInterval == 0;
     frameChunks.push_back(writeChunk(key ? ReplayCodec::CHUNK_KEY_FRAME : ReplayCodec::CHUNK_DELTA_FRAME,
                                      ReplayCodec::encodeFrame(state, key ? nullptr : &previous)));
     previous = state;

@@ -19,7 +19,9 @@ namespace krellix {
 class ReplayWriter {
 public:
     // Creates the file and writes the header and the metadata; throws "Failed to create replay file <path>".
-    ReplayWriter(const std::string& path, const ReplayMetadata& metadata);
+    // A key frame is written every keyFrameInterval frames (at most KEY_FRAME_INTERVAL).
+    ReplayWriter(const std::string& path, const ReplayMetadata& metadata,
+                 int keyFrameInterval = ReplayCodec::KEY_FRAME_INTERVAL);
     ~ReplayWriter();
     ReplayWriter(const ReplayWriter&) = delete;
     ReplayWriter& operator=(const ReplayWriter&) = delete;
@@ -41,6 +43,7 @@ private:
     GameState previous;
     std::vector<ReplayCodec::FrameChunkRecord> frameChunks;
     bool finished = false;
+    int keyFrameInterval;
     int frameCount = 0;
     std::uint64_t bytesWritten = 0;
 };

@@ -2,9 +2,9 @@
 
 #include "krellix2d/Environment.h"
 #include "krellix2d/Player.h"
-#include "krellix2d/RobotItem.h"
 #include "krellix2d/Scene.h"
 #include "krellix2d/TextBuilder.h"
+#include "krellix2d/ToolTips.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -80,7 +80,8 @@ void Inspector::showFrame(int frameIndex)
 {
     if (selection.isNone() || !recording)
         return;
-    const krellix::ActiveGameObjectState* state = findObject(recording->getFrame(frameIndex), selection);
+    const std::shared_ptr<const krellix::GameState> frame = recording->getFrame(frameIndex);
+    const krellix::ActiveGameObjectState* state = findObject(*frame, selection);
     present = state != nullptr;
     table->setEnabled(present);
     if (state) {
@@ -98,23 +99,27 @@ void Inspector::showFrame(int frameIndex)
     }
     if (lastIndex < 0)
         lastIndex = findLastPresence(seenIndex, frameIndex);
-    const krellix::GameState& last = recording->getFrame(lastIndex);
-    const krellix::ActiveGameObjectState* lastState = findObject(last, selection);
+    const std::shared_ptr<const krellix::GameState> last = recording->getFrame(lastIndex);
+    const krellix::ActiveGameObjectState* lastState = findObject(*last, selection);
     if (!lastState) {
         status->setText(describeSelection() + QStringLiteral(": not on the field"));
         showRows(0);
         return;
     }
     status->setText(describeSelection() + QStringLiteral(" (") + teamName(lastState->teamId) +
-                    QStringLiteral("): destroyed in iteration ") + text(last.iteration));
+                    QStringLiteral("): destroyed in iteration ") + text(last->iteration));
     showObject(*lastState);
 }
 
 int Inspector::findLastPresence(int presentIndex, int absentIndex) const
 {
     while (absentIndex - presentIndex > 1) {
-        const int middle = presentIndex + (absentIndex - presentIndex) / 2;
-        if (findObject(recording->getFrame(middle), selection))
+        int middle = presentIndex + (absentIndex - presentIndex) / 2;
+        // A key frame nearby decodes on its own, without the frames before it.
+        const int key = middle / krellix::FrameStore::KEY_FRAME_INTERVAL * krellix::FrameStore::KEY_FRAME_INTERVAL;
+        if (key > presentIndex)
+            middle = key;
+        if (findObject(*recording->getFrame(middle), selection))
             presentIndex = middle;
         else
             absentIndex = middle;
@@ -156,7 +161,7 @@ void Inspector::showObject(const krellix::ActiveGameObjectState& state)
         setRow(row++, "View distance", text(robot->viewDistance));
         setRow(row++, "Shoot distance", text(robot->shootDistance));
         setRow(row++, "Transmit distance", text(robot->transmitDistance));
-        setRow(row++, "Work used", RobotItem::describeWorkUsed(*robot));
+        setRow(row++, "Work used", ToolTips::describeWorkUsed(*robot));
         setRow(row++, "Debug text",
                QString::fromUtf8(robot->debugText.data(), static_cast<int>(robot->debugText.size())));
     }

@@ -1,18 +1,22 @@
 #include "krellix2d/Player.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace krellix2d {
 
 namespace {
 
-const krellix::GameState& emptyFrame()
+const std::shared_ptr<const krellix::GameState>& emptyFrame()
 {
-    static const krellix::GameState empty;
+    static const auto empty = std::make_shared<const krellix::GameState>();
     return empty;
 }
 
 } // namespace
 
-Player::Player() : timer(this)
+Player::Player(std::shared_ptr<krellix::FrameStore> frames)
+    : frames(std::move(frames)), timer(this), shown(emptyFrame())
 {
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(delay);
@@ -23,12 +27,6 @@ Player::~Player()
 {
     playing = false;
     timer.stop();
-}
-
-int Player::getFrameCount() const
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    return static_cast<int>(frames.size());
 }
 
 void Player::setDelay(int msec)
@@ -93,20 +91,18 @@ void Player::last()
 
 void Player::newFrame(const krellix::GameState& state)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    frames.push_back(state);
+    frames->append(state);
+    ++frameCount;
 }
 
-int Player::getCurrentIndex() const
+void Player::setFrameCount(int count)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return currentIndex;
+    frameCount = std::max(0, std::min(count, frames->getFrameCount()));
 }
 
 void Player::setCurrentIndex(int index)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    const int last = static_cast<int>(frames.size()) - 1;
+    const int last = getFrameCount() - 1;
     if (index > last)
         index = last;
     if (index <= 0)
@@ -114,17 +110,32 @@ void Player::setCurrentIndex(int index)
     currentIndex = index;
 }
 
-const krellix::GameState& Player::getFrame(int index) const
+std::shared_ptr<const krellix::GameState> Player::getFrame(int index) const
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (index >= 0 && index < static_cast<int>(frames.size()))
-        return frames[static_cast<std::size_t>(index)];
-    return emptyFrame();
+    if (index < 0 || index >= getFrameCount())
+        return emptyFrame();
+    try {
+        return frames->readFrame(index);
+    } catch (const std::exception&) {
+        return emptyFrame();
+    }
 }
 
 void Player::emitCurrentFrame()
 {
-    emit frameChanged(getFrame(getCurrentIndex()));
+    std::shared_ptr<const krellix::GameState> frame = emptyFrame();
+    if (currentIndex < getFrameCount()) {
+        try {
+            frame = frames->readFrame(currentIndex);
+        } catch (const std::exception& error) {
+            if (playing)
+                pause();
+            emit readFailed(QString::fromUtf8(error.what()));
+        }
+    }
+    // Kept until the next frame: receivers may hold on to the reference.
+    shown = std::move(frame);
+    emit frameChanged(*shown);
 }
 
 } // namespace krellix2d

@@ -1,61 +1,47 @@
 #include "krellix2d/ReplayFeeder.h"
 
 #include "krellix/ReplayReader.h"
-
-#include <QElapsedTimer>
+#include "krellix2d/Recording.h"
+#include "krellix2d/ThreadPriority.h"
 
 #include <exception>
 
 namespace krellix2d {
 
-namespace {
+ReplayFeeder::ReplayFeeder(std::string path, Recording* recording) : path(std::move(path)), recording(recording) {}
 
-// Decoding time per slice: a 10 ms frame at 100 frames per second still
-// leaves room for drawing.
-constexpr qint64 SLICE_MS = 4;
-
-} // namespace
-
-ReplayFeeder::ReplayFeeder(std::unique_ptr<krellix::ReplayReader> reader) : reader(std::move(reader)), timer(this)
+ReplayFeeder::~ReplayFeeder()
 {
-    timer.setInterval(0);
-    connect(&timer, &QTimer::timeout, this, &ReplayFeeder::readSome);
+    stopping.store(true);
+    if (thread.joinable())
+        thread.join();
 }
-
-ReplayFeeder::~ReplayFeeder() = default;
 
 void ReplayFeeder::start()
 {
-    if (reader)
-        timer.start();
+    if (!thread.joinable())
+        thread = std::thread(&ReplayFeeder::run, this);
 }
 
-void ReplayFeeder::stop()
+void ReplayFeeder::run()
 {
-    timer.stop();
-}
-
-void ReplayFeeder::readSome()
-{
-    QElapsedTimer clock;
-    clock.start();
+    yieldToTheWindow();
     try {
-        while (reader && framesRead < reader->getFrameCount()) {
-            const krellix::GameState frame = reader->readFrame(framesRead);
-            ++framesRead;
-            emit frameRead(frame);
-            if (clock.elapsed() >= SLICE_MS)
-                return;
+        krellix::ReplayReader reader(path);
+        recording->begin(reader.getMetadata(), reader.getInitState());
+        int index = 0;
+        for (; index < reader.getFrameCount() && !stopping.load(); ++index) {
+            recording->gameUpdated(reader.readFrame(index));
+            framesRead.store(index + 1);
         }
+        if (index == reader.getFrameCount() && reader.isInterrupted())
+            emit interrupted(reader.getLastTurn());
     } catch (const std::exception& error) {
-        timer.stop();
-        reader.reset();
+        // Emitted on this thread: receivers on the GUI thread get it queued.
         emit failed(QString::fromUtf8(error.what()));
-        return;
     }
-    // Every frame is out: the file is closed, so it may be overwritten now.
-    timer.stop();
-    reader.reset();
+    recording->gameFinished();
+    done.store(true);
 }
 
 } // namespace krellix2d

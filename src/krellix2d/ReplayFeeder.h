@@ -1,49 +1,51 @@
 #pragma once
 
-#include "krellix/GameState.h"
-#include "krellix2d/SnapshotMetaTypes.h"
-
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
-#include <memory>
-
-namespace krellix {
-class ReplayReader;
-} // namespace krellix
+#include <atomic>
+#include <string>
+#include <thread>
 
 namespace krellix2d {
 
-// Hands the frames of an open replay out one by one, in short slices on the
-// event loop, so that playback starts at once and the window stays
-// responsive while a long replay is decoded. Runs no robot program.
+class Recording;
+
+// Reads a replay file on a thread of its own and hands its metadata, first
+// snapshot and frames to a recording, as a session would hand over a game it
+// plays: playback starts at once and the window stays responsive however
+// long the replay. Runs no robot program.
 class ReplayFeeder : public QObject {
     Q_OBJECT
 
 public:
-    explicit ReplayFeeder(std::unique_ptr<krellix::ReplayReader> reader);
+    ReplayFeeder(std::string path, Recording* recording);
+    // Stops reading and waits for the thread.
     ~ReplayFeeder() override;
     ReplayFeeder(const ReplayFeeder&) = delete;
     ReplayFeeder& operator=(const ReplayFeeder&) = delete;
 
     void start();
-    void stop();
-    // True once every frame has been handed out, or decoding failed.
-    bool isFinished() const { return !reader; }
-    int getFramesRead() const { return framesRead; }
+    // True once the thread is done: every frame handed over, or the file refused or damaged.
+    bool isFinished() const { return done.load(); }
+    int getFramesRead() const { return framesRead.load(); }
 
 signals:
-    void frameRead(const krellix::GameState& state);
-    // A frame could not be decoded; the frames before it have been handed out.
+    // The file cannot be opened, or a frame cannot be decoded; the frames before it have been handed over.
     void failed(const QString& message);
+    // Every frame has been handed over, and the file is a recording that was
+    // cut short: lastTurn is the turn of its last complete frame.
+    void interrupted(int lastTurn);
 
 private:
-    void readSome();
+    void run();
 
-    std::unique_ptr<krellix::ReplayReader> reader;
-    int framesRead = 0;
-    QTimer timer;
+    std::string path;
+    Recording* recording;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> done{false};
+    std::atomic<int> framesRead{0};
+    std::thread thread;
 };
 
 } // namespace krellix2d

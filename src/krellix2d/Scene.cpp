@@ -1,14 +1,13 @@
 #include "krellix2d/Scene.h"
 
-#include "krellix2d/BaseItem.h"
-#include "krellix2d/RobotItem.h"
+#include "krellix2d/BattleCanvas.h"
+#include "krellix2d/FrameLayer.h"
+#include "krellix2d/ToolTips.h"
 
-#include <QGraphicsScene>
 #include <QGraphicsView>
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace krellix2d {
 
@@ -26,6 +25,13 @@ QColor teamColorAt(std::size_t position)
                                              Qt::magenta,    Qt::cyan,     Qt::darkRed,     Qt::darkGreen,
                                              Qt::darkYellow, Qt::darkBlue, Qt::darkMagenta, Qt::darkCyan};
     return QColor(colors[position % 12]);
+}
+
+template <typename State> const State* findAt(const std::vector<State>& objects, const krellix::Coord& coord)
+{
+    const auto found =
+        std::find_if(objects.begin(), objects.end(), [&coord](const State& state) { return state.coord == coord; });
+    return found == objects.end() ? nullptr : &*found;
 }
 
 } // namespace
@@ -46,27 +52,26 @@ const krellix::ActiveGameObjectState* findObject(const krellix::GameState& state
     return nullptr;
 }
 
-Scene::Scene(QGraphicsView* view) : view(view), graphicsScene(std::make_unique<QGraphicsScene>()), cellSize(40)
+Scene::Scene(QGraphicsView* view) : view(view), canvas(std::make_unique<BattleCanvas>(*this)), cellSize(40)
 {
-    view->setScene(graphicsScene.get());
+    layer = new FrameLayer(*this, cellSize * 0.5f, cellSize / std::sqrt(2.0) * 0.9f);
+    canvas->addItem(layer);
+    view->setScene(canvas.get());
 }
 
 Scene::~Scene()
 {
-    robotItems.clear();
-    baseItems.clear();
     marker.reset();
-    game_field.reset();
     // The view may outlive this scene; it must not keep pointing at it.
-    if (view->scene() == graphicsScene.get())
+    if (view->scene() == canvas.get())
         view->setScene(nullptr);
+    canvas.reset();
 }
 
 void Scene::init(const krellix::GameInitState& state)
 {
     marker.reset();
-    game_field.reset();
-    game_field = std::make_unique<GameField>(graphicsScene.get(), state, cellSize * 0.5f);
+    game_field = std::make_unique<GameField>(state, cellSize * 0.5f);
     selection = ObjectRef();
     for (std::size_t i = 0; i < state.teams.size(); ++i)
         teamColors[state.teams[i].id] = teamColorAt(i);
@@ -76,55 +81,36 @@ void Scene::init(const krellix::GameInitState& state)
     // range outlines reaching past the field neither widen the scroll area
     // nor bring up scroll bars.
     const qreal margin = cellSize / 2;
-    const QRectF area = graphicsScene->itemsBoundingRect().adjusted(-margin, -margin, margin, margin);
-    graphicsScene->setSceneRect(area);
+    const QRectF field = game_field->getBounds();
+    const QRectF area = (field.isNull() ? QRectF(0, 0, 0, 0) : field).adjusted(-margin, -margin, margin, margin);
+    canvas->setSceneRect(area);
+    layer->setArea(area);
+    canvas->invalidate(area, QGraphicsScene::BackgroundLayer);
     view->fitInView(area, Qt::KeepAspectRatio);
 }
 
-void Scene::update(const krellix::GameState& state)
+void Scene::update(std::shared_ptr<const krellix::GameState> frame)
 {
-    const float baseSize = static_cast<float>(cellSize / std::sqrt(2.0) * 0.9f);
-    for (const krellix::BaseState& base : state.bases) {
-        std::shared_ptr<BaseItem>& item = baseItems[base.id];
-        if (!item)
-            item = std::make_shared<BaseItem>(graphicsScene.get(), this, baseSize);
-        item->update(&base);
-    }
-
-    // Only robots that left since the last frame are taken out of the graphics
-    // scene: removing an item costs a search over all items in the scene, so
-    // taking every robot out and putting it back cost 300 ms for a frame of
-    // 2,000 robots on a 100x100 map.
-    std::vector<std::int32_t> shown;
-    shown.reserve(state.robots.size());
-    for (const krellix::RobotState& robot : state.robots) {
-        std::shared_ptr<RobotItem>& item = robotItems[robot.id];
-        if (!item)
-            item = std::make_shared<RobotItem>(graphicsScene.get(), this, cellSize * 0.5f);
-        item->addToScene();
-        item->update(&robot);
-        shown.push_back(robot.id);
-    }
-    std::sort(shown.begin(), shown.end());
-    std::vector<std::int32_t> gone;
-    std::set_difference(shownRobotIds.begin(), shownRobotIds.end(), shown.begin(), shown.end(),
-                        std::back_inserter(gone));
-    for (std::int32_t id : gone)
-        robotItems[id]->removeFromScene();
-    shownRobotIds = std::move(shown);
-
+    shown = std::move(frame);
+    layer->setFrame(shown);
+    view->viewport()->update();
     if (marker && !selection.isNone())
-        marker->show(findObject(state, selection));
+        marker->show(shown ? findObject(*shown, selection) : nullptr);
 }
 
-void Scene::select(const ObjectRef& object, const krellix::GameState& shown)
+void Scene::update(const krellix::GameState& frame)
+{
+    update(std::make_shared<const krellix::GameState>(frame));
+}
+
+void Scene::select(const ObjectRef& object)
 {
     selection = object;
     if (!game_field)
         return;
     if (!marker)
-        marker = std::make_unique<SelectionMarker>(graphicsScene.get(), game_field.get());
-    marker->show(findObject(shown, selection));
+        marker = std::make_unique<SelectionMarker>(canvas.get(), game_field.get());
+    marker->show(shown ? findObject(*shown, selection) : nullptr);
 }
 
 void Scene::clearSelection()
@@ -136,12 +122,32 @@ void Scene::clearSelection()
 
 ObjectRef Scene::findObjectAt(const QPointF& scenePos) const
 {
-    for (const QGraphicsItem* item : graphicsScene->items(scenePos)) {
-        const ObjectRef object = Item::objectOf(item);
-        if (!object.isNone())
-            return object;
-    }
+    if (!game_field || !shown)
+        return {};
+    const std::optional<krellix::Coord> cell = game_field->cellAt(scenePos);
+    if (!cell)
+        return {};
+    if (const krellix::RobotState* robot = findAt(shown->robots, *cell))
+        return ObjectRef::robot(robot->id);
+    if (const krellix::BaseState* base = findAt(shown->bases, *cell))
+        return ObjectRef::base(base->id);
     return {};
+}
+
+QString Scene::getToolTipAt(const QPointF& scenePos) const
+{
+    if (!game_field)
+        return QString();
+    const std::optional<krellix::Coord> cell = game_field->cellAt(scenePos);
+    if (!cell)
+        return QString();
+    if (shown) {
+        if (const krellix::RobotState* robot = findAt(shown->robots, *cell))
+            return ToolTips::describe(*robot, *this);
+        if (const krellix::BaseState* base = findAt(shown->bases, *cell))
+            return ToolTips::describe(*base, *this);
+    }
+    return QString::fromStdString(krellix::coordToString(*cell));
 }
 
 std::vector<std::int32_t> Scene::getTeamIds() const
@@ -170,16 +176,9 @@ QPointF Scene::getCellPosition(const krellix::Coord& coord) const
     return game_field ? game_field->getCentre(coord) : QPointF(0, 0);
 }
 
-RobotItem* Scene::findRobotItem(std::int32_t robotId) const
+QGraphicsScene* Scene::getGraphicsScene() const
 {
-    const auto found = robotItems.find(robotId);
-    return found == robotItems.end() ? nullptr : found->second.get();
-}
-
-BaseItem* Scene::findBaseItem(std::int32_t baseId) const
-{
-    const auto found = baseItems.find(baseId);
-    return found == baseItems.end() ? nullptr : found->second.get();
+    return canvas.get();
 }
 
 } // namespace krellix2d

@@ -23,11 +23,11 @@ namespace krellix2d {
 // The object's state in a frame, or null when it is not there.
 const krellix::ActiveGameObjectState* findObject(const krellix::GameState& state, const ObjectRef& object);
 
-class BaseItem;
-class RobotItem;
+class BattleCanvas;
+class FrameLayer;
 
 // The drawing of one game: the hexagonal field, the team colours and names,
-// and one item per robot and base ever seen.
+// and the robots and bases of the frame shown.
 class Scene : public Environment {
 public:
     explicit Scene(QGraphicsView* view);
@@ -36,17 +36,24 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     void init(const krellix::GameInitState& state);
-    // Also moves the marks of the selected object, or hides them while it is not in the frame.
-    void update(const krellix::GameState& state);
+    // Shows a frame (kept, not copied) and moves the marks of the selected
+    // object to it, or hides them while the object is not in it.
+    void update(std::shared_ptr<const krellix::GameState> frame);
+    void update(const krellix::GameState& frame);
+    // Null before the first update.
+    const std::shared_ptr<const krellix::GameState>& getShownFrame() const { return shown; }
 
     // Selects an object and marks it as it is in the frame shown.
-    void select(const ObjectRef& object, const krellix::GameState& shown);
+    void select(const ObjectRef& object);
     void clearSelection();
     const ObjectRef& getSelection() const { return selection; }
     // Null until the first selection.
     const SelectionMarker* getSelectionMarker() const { return marker.get(); }
-    // The topmost robot or base drawn at a scene position, or none.
+    // The robot, else the base, in the cell at a scene position in the frame shown; or none.
     ObjectRef findObjectAt(const QPointF& scenePos) const;
+    // What the pointer resting there shows: the object's numbers, the
+    // coordinate of an empty cell, or nothing off the field.
+    QString getToolTipAt(const QPointF& scenePos) const;
 
     std::vector<std::int32_t> getTeamIds() const;
     QColor getTeamColor(std::int32_t teamId) const override;
@@ -54,25 +61,23 @@ public:
     // (0, 0) for a coordinate that is not a cell, and before init.
     QPointF getCellPosition(const krellix::Coord& coord) const override;
 
-    QGraphicsScene* getGraphicsScene() const { return graphicsScene.get(); }
+    QGraphicsScene* getGraphicsScene() const;
+    // Null before init.
     const GameField* getGameField() const { return game_field.get(); }
-    // Null for an id never seen in a frame.
-    RobotItem* findRobotItem(std::int32_t robotId) const;
-    BaseItem* findBaseItem(std::int32_t baseId) const;
+    const FrameLayer* getFrameLayer() const { return layer; }
 
 private:
     QGraphicsView* view;
-    std::unique_ptr<QGraphicsScene> graphicsScene;
+    std::unique_ptr<BattleCanvas> canvas;
+    // Owned by the canvas.
+    FrameLayer* layer;
     std::unique_ptr<GameField> game_field;
     std::unique_ptr<SelectionMarker> marker;
     ObjectRef selection;
     std::map<std::int32_t, QColor> teamColors;
     std::map<std::int32_t, QString> teamNames;
-    std::map<std::int32_t, std::shared_ptr<BaseItem>> baseItems;
-    std::map<std::int32_t, std::shared_ptr<RobotItem>> robotItems;
     float cellSize;
-    // Sorted ids of the robots in the graphics scene.
-    std::vector<std::int32_t> shownRobotIds;
+    std::shared_ptr<const krellix::GameState> shown;
 };
 
 } // namespace krellix2d

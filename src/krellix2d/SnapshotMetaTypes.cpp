@@ -6,6 +6,7 @@ void registerSnapshotMetaTypes()
 {
     qRegisterMetaType<krellix::GameInitState>("krellix::GameInitState");
     qRegisterMetaType<krellix::GameState>("krellix::GameState");
+    qRegisterMetaType<krellix::GameResult>("krellix::GameResult");
 }
 
 } // namespace krellix2d

@@ -1,5 +1,7 @@
 #include "krellix2d/StrengthPlot.h"
 
+#include "krellix2d/ColorContrast.h"
+
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,15 +53,13 @@ StrengthPlot::StrengthPlot(QWidget* parent) : QWidget(parent), settleTimer(this)
 void StrengthPlot::setTeams(std::vector<Team> value)
 {
     teams = std::move(value);
-    positionOfTeam.clear();
-    for (std::size_t i = 0; i < teams.size(); ++i) {
-        const std::int32_t id = teams[i].id;
-        if (id < 0)
-            continue;
-        if (static_cast<std::size_t>(id) >= positionOfTeam.size())
-            positionOfTeam.resize(static_cast<std::size_t>(id) + 1, -1);
-        positionOfTeam[static_cast<std::size_t>(id)] = static_cast<int>(i);
+    std::vector<std::int32_t> ids;
+    lineColors.clear();
+    for (const Team& team : teams) {
+        ids.push_back(team.id);
+        lineColors.push_back(ColorContrast::readableOn(team.color, BACKGROUND));
     }
+    tally = TeamTally(ids);
     counts.clear();
     frameCount = 0;
     currentFrame = 0;
@@ -72,33 +72,38 @@ void StrengthPlot::setTeams(std::vector<Team> value)
     invalidate();
 }
 
+QColor StrengthPlot::getBackground()
+{
+    return BACKGROUND;
+}
+
+QColor StrengthPlot::getLineColor(std::size_t teamPosition) const
+{
+    return lineColors.at(teamPosition);
+}
+
 void StrengthPlot::addFrame(const krellix::GameState& state)
 {
+    std::vector<std::int32_t> row(2 * teams.size(), 0);
+    tally.count(state, row.data());
+    addCounts(row);
+}
+
+void StrengthPlot::addCounts(const std::vector<std::int32_t>& rows)
+{
     const std::size_t teamCount = teams.size();
-    const std::size_t start = counts.size();
-    counts.resize(start + 2 * teamCount, 0);
-    std::int32_t* robots = counts.data() + start;
-    std::int32_t* bases = robots + teamCount;
-    const auto positionOf = [this](std::int32_t teamId) {
-        return teamId >= 0 && static_cast<std::size_t>(teamId) < positionOfTeam.size()
-                   ? positionOfTeam[static_cast<std::size_t>(teamId)]
-                   : -1;
-    };
-    for (const krellix::RobotState& robot : state.robots) {
-        const int position = positionOf(robot.teamId);
-        if (position >= 0)
-            ++robots[position];
+    const std::size_t rowSize = 2 * teamCount;
+    if (rowSize == 0 || rows.empty())
+        return;
+    counts.insert(counts.end(), rows.begin(), rows.end());
+    const int added = static_cast<int>(rows.size() / rowSize);
+    for (std::size_t at = 0; at + rowSize <= rows.size(); at += rowSize) {
+        for (std::size_t i = 0; i < teamCount; ++i) {
+            maxRobots = std::max(maxRobots, rows[at + i]);
+            maxBases = std::max(maxBases, rows[at + teamCount + i]);
+        }
     }
-    for (const krellix::BaseState& base : state.bases) {
-        const int position = positionOf(base.teamId);
-        if (position >= 0)
-            ++bases[position];
-    }
-    for (std::size_t i = 0; i < teamCount; ++i) {
-        maxRobots = std::max(maxRobots, robots[i]);
-        maxBases = std::max(maxBases, bases[i]);
-    }
-    ++frameCount;
+    frameCount += added;
 
     if (frameCount > timeSpan) {
         timeSpan = std::max(FIRST_TIME_SPAN, timeSpan);
@@ -279,7 +284,7 @@ void StrengthPlot::drawCurves(QPainter& painter, int from)
             for (int frame = std::max(from, 1); frame < frameCount; ++frame)
                 lines.emplace_back(cursorX(frame - 1), valueY(area, count(frame - 1, series)), cursorX(frame),
                                    valueY(area, count(frame, series)));
-            painter.setPen(QPen(teams[series % teams.size()].color, 1));
+            painter.setPen(QPen(lineColors[series % teams.size()], 1));
             painter.drawLines(lines.data(), static_cast<int>(lines.size()));
         }
         return;
@@ -320,7 +325,7 @@ void StrengthPlot::drawBars(QPainter& painter)
         const Panel area = panel(series < teams.size());
         const qreal top = std::floor(valueY(area, barHigh[series]));
         const qreal bottom = std::floor(valueY(area, barLow[series]));
-        painter.fillRect(QRectF(x, top, 1, bottom - top + 1), teams[series % teams.size()].color);
+        painter.fillRect(QRectF(x, top, 1, bottom - top + 1), lineColors[series % teams.size()]);
     }
 }
 

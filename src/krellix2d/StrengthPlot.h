@@ -1,6 +1,7 @@
 #pragma once
 
 #include "krellix/GameState.h"
+#include "krellix2d/TeamTally.h"
 
 #include <QColor>
 #include <QImage>
@@ -43,6 +44,13 @@ public:
     void setTeams(std::vector<Team> value);
     const std::vector<Team>& getTeams() const { return teams; }
     void addFrame(const krellix::GameState& state);
+    // Frames counted already: per frame, the robot counts of the teams in
+    // the order of getTeams, then their base counts (a TeamTally's rows).
+    void addCounts(const std::vector<std::int32_t>& rows);
+    // The colour a team's curves are drawn in: its own, lightened where it
+    // would hardly show on the plot's dark background.
+    QColor getLineColor(std::size_t teamPosition) const;
+    static QColor getBackground();
     void setCurrentFrame(int index);
 
     int getFrameCount() const { return frameCount; }
@@ -92,8 +100,8 @@ private:
     void invalidate();
 
     std::vector<Team> teams;
-    // Position in teams by team id, -1 for ids of no team.
-    std::vector<int> positionOfTeam;
+    std::vector<QColor> lineColors;
+    TeamTally tally{std::vector<std::int32_t>()};
     // Per frame, the robot count of every team, then the base count of every team.
     std::vector<std::int32_t> counts;
     int frameCount = 0;

@@ -10,9 +10,8 @@
 
 namespace krellix2d {
 
-// Appends numbers and coordinates to a QString without temporary strings:
-// every robot's tooltip is rebuilt each frame, and the temporaries of
-// QString::arg and QString::number were a third of a frame's cost.
+// Appends numbers and coordinates to a QString without the temporary string
+// that QString::arg and QString::number make for every value.
 class TextBuilder {
 public:
     explicit TextBuilder(int capacity) { text.reserve(capacity); }

@@ -176,7 +176,7 @@ TEST(Runner, DuelIsPlayedToItsEnd)
     ASSERT_GE(out.size(), 6u) << outcome.out;
     EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 4),
               (std::vector<std::string>{"Loading config ../configs/standard.cfg", "Adding team Red (bot)",
-                                        "Adding team Blue (smartbot)", "Setting map 24x16"}));
+                                        "Adding team Green (smartbot)", "Setting map 24x16"}));
     expectConsistentResult(outcome.out, 2, 5000);
     // Not a terminal: no progress line.
     EXPECT_EQ(outcome.err, "");
@@ -282,7 +282,7 @@ TEST(Runner, ReplayRecordsTheWholeGameAsTheEngineWouldPlayIt)
     EXPECT_EQ(reader.getMetadata().gameFile, "examples/games/duel.txt");
     EXPECT_EQ(reader.getMetadata().seed, 5u);
     EXPECT_EQ(reader.getMetadata().teams,
-              (std::vector<krellix::ReplayTeam>{{0, "Red", "bot"}, {1, "Blue", "smartbot"}}));
+              (std::vector<krellix::ReplayTeam>{{0, "Red", "bot"}, {1, "Green", "smartbot"}}));
     EXPECT_FALSE(reader.isTruncated());
     EXPECT_FALSE(reader.isInterrupted());
     const krellix::test::PlayedGame expected = krellix::test::playGame("examples/games/duel.txt", 5, 0);

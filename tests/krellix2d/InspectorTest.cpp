@@ -2,6 +2,7 @@
 #include "krellix2d/Player.h"
 #include "krellix2d/Scene.h"
 #include "support/Snapshots.h"
+#include "support/TemporaryRecording.h"
 
 #include <QGraphicsView>
 
@@ -60,7 +61,8 @@ protected:
 
     QGraphicsView view;
     krellix2d::Scene scene{&view};
-    krellix2d::Player player;
+    krellix2d::test::TemporaryRecording recording;
+    krellix2d::Player player{recording.frames};
     Inspector inspector;
 };
 

@@ -5,8 +5,7 @@
 #include "krellix/GameSession.h"
 #include "krellix2d/Inspector.h"
 #include "krellix2d/Player.h"
-#include "krellix2d/ReplayFeeder.h"
-#include "krellix2d/RobotItem.h"
+#include "krellix2d/Recording.h"
 #include "krellix2d/Scene.h"
 #include "krellix2d/SessionWrapper.h"
 #include "krellix2d/StrengthPlot.h"
@@ -61,7 +60,7 @@ protected:
         const QString path = directory.filePath("walk.krx");
         krellix2d::test::writeReplay(path.toStdString(), krellix2d::test::walk(40));
         window->openFile(path);
-        ASSERT_TRUE(waitFor([&] { return window->getReplayFeeder()->isFinished(); }));
+        ASSERT_TRUE(waitFor([&] { return window->getRecording()->isFinished(); }));
         action(*window, "actionPause")->trigger();
         window->getPlayer()->setCurrentFrame(0);
     }
@@ -146,7 +145,7 @@ TEST_F(MainWindowInspectorTest, EscapeOrEmptyGroundClearsTheSelection)
     EXPECT_FALSE(ringShown());
     EXPECT_EQ(window->getInspector()->getStatus(), "Click a robot or base to inspect it.");
 
-    clickOn(scene->getCellPosition(rc(5, 5)));
+    clickOn(scene->getCellPosition(rc(6, 3)));
     ASSERT_TRUE(window->getInspector()->getSelection() == ObjectRef::base(1));
     EXPECT_EQ(window->getInspector()->getField("Attack team"), "none");
     clickOn(scene->getCellPosition(rc(3, 1)));
@@ -180,7 +179,7 @@ TEST_F(MainWindowInspectorTest, PlotSeriesMatchTheRecordedFramesOfABattle)
         EXPECT_EQ(teams[t].name, window->getScene()->getTeamName(teams[t].id));
         EXPECT_EQ(teams[t].color, window->getScene()->getTeamColor(teams[t].id));
         for (int i = 0; i < player->getFrameCount(); ++i) {
-            const krellix::GameState& frame = player->getFrame(i);
+            const krellix::GameState& frame = *player->getFrame(i);
             std::int32_t robots = 0;
             std::int32_t bases = 0;
             for (const krellix::RobotState& robot : frame.robots)
@@ -206,12 +205,12 @@ TEST_F(MainWindowInspectorTest, PlotSeriesMatchTheRecordedFramesOfABattle)
 TEST_F(MainWindowInspectorTest, RendersTheInspectorAndThePlotForPeopleToLookAt)
 {
     window->openFile(DUEL);
-    emit window->getFpsSlider()->sliderMoved(100);
+    window->getFpsSlider()->setValue(100);
     ASSERT_TRUE(waitFor([&] { return showsIteration(*window, 60); }));
     action(*window, "actionPause")->trigger();
     QTest::qWait(50);
     const krellix2d::Player* player = window->getPlayer();
-    const krellix::GameState& shown = player->getFrame(player->getCurrentIndex());
+    const krellix::GameState& shown = *player->getShownFrame();
     ASSERT_FALSE(shown.robots.empty());
     const krellix::RobotState& robot = shown.robots.back();
     clickOn(window->getScene()->getCellPosition(robot.coord));

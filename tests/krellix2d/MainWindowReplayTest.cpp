@@ -6,6 +6,7 @@
 #include "krellix/ReplayCodec.h"
 #include "krellix/ReplayReader.h"
 #include "krellix2d/Player.h"
+#include "krellix2d/Recording.h"
 #include "krellix2d/ReplayFeeder.h"
 #include "krellix2d/Scene.h"
 #include "krellix2d/SessionWrapper.h"
@@ -33,6 +34,7 @@
 using krellix2d::test::action;
 using krellix2d::test::FileDialogAnswer;
 using krellix2d::test::InputDialogAnswer;
+using krellix2d::test::loaded;
 using krellix2d::test::ModalBoxWatcher;
 using krellix2d::test::oneTeamLeft;
 using krellix2d::test::replayMetadata;
@@ -63,7 +65,7 @@ std::vector<krellix::GameState> recorded(const krellix2d::Player& player)
 {
     std::vector<krellix::GameState> frames;
     for (int i = 0; i < player.getFrameCount(); ++i)
-        frames.push_back(player.getFrame(i));
+        frames.push_back(*player.getFrame(i));
     return frames;
 }
 
@@ -80,7 +82,16 @@ protected:
 
     std::string file(const char* name) const { return directory.filePath(name).toStdString(); }
 
-    bool replayFullyRead() const { return window->getReplayFeeder() && window->getReplayFeeder()->isFinished(); }
+    // Every frame has been read and the window has heard of it.
+    bool replayFullyRead() const
+    {
+        return window->getReplayFeeder() && window->getRecording() && window->getRecording()->isFinished();
+    }
+
+    bool waitForSave() const
+    {
+        return waitFor([&] { return !window->isSavingReplay(); });
+    }
 
     QTemporaryDir directory;
     std::unique_ptr<MainWindow> window;
@@ -95,23 +106,26 @@ TEST_F(MainWindowReplayTest, OpensAReplayByItsContentAndPlaysItWithoutASession)
     window->openFile(QString::fromStdString(path));
 
     EXPECT_EQ(window->getSessionWrapper(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return replayFullyRead(); }));
     EXPECT_EQ(window->getSeedLabel()->text(), "Seed: 4242");
     EXPECT_EQ(window->getReplayMetadata(), replayMetadata(4242));
-    ASSERT_TRUE(waitFor([&] { return replayFullyRead(); }));
+    EXPECT_EQ(window->getRunStateLabel()->text(), "Replay of 39 turns");
     EXPECT_EQ(recorded(*window->getPlayer()), frames);
     EXPECT_EQ(window->getScene()->getTeamName(1), "Blue");
     EXPECT_EQ(window->getScene()->getGameField()->getCells().size(), 49u);
 
     // Played back with the usual controls.
-    emit window->getFpsSlider()->sliderMoved(100);
+    window->getFpsSlider()->setValue(100);
     ASSERT_TRUE(waitFor([&] { return titleIteration(*window) == 39; }));
     EXPECT_EQ(window->windowTitle(), "Krellix v2.0.3: iteration 39 of 40");
     action(*window, "actionPause")->trigger();
-    emit window->getFrameSlider()->sliderMoved(7);
+    window->getFrameSlider()->setValue(7);
     EXPECT_EQ(titleIteration(*window), 7);
     action(*window, "actionPrev")->trigger();
     EXPECT_EQ(titleIteration(*window), 6);
-    EXPECT_NE(window->getScene()->findRobotItem(1), nullptr);
+    // Blue's robot stands at row 4, column 4 in frame 6.
+    EXPECT_TRUE(window->getScene()->findObjectAt(window->getScene()->getCellPosition(krellix2d::test::rc(4, 4))) ==
+                krellix2d::ObjectRef::robot(1));
 
     // Restart reads the replay again.
     action(*window, "actionRestart")->trigger();
@@ -138,8 +152,11 @@ TEST_F(MainWindowReplayTest, SavedBattleReopensWithTheSameFrames)
         EXPECT_EQ(answer.filters.value(0), "Replays (*.krx)");
         EXPECT_TRUE(answer.selected.value(0).endsWith("/duel.krx")) << answer.selected.value(0).toStdString();
     }
+    // Saved off the GUI thread, then confirmed in the status bar.
+    ASSERT_TRUE(waitForSave());
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_FALSE(QFile::exists(path + ".part"));
+    EXPECT_EQ(window->getSaveLabel()->text(), "Replay saved: " + QDir::toNativeSeparators(path));
 
     krellix::ReplayReader reader(path.toStdString());
     EXPECT_FALSE(reader.isInterrupted());
@@ -163,6 +180,7 @@ TEST_F(MainWindowReplayTest, SavedBattleReopensWithTheSameFrames)
     // A replay saved again from the replay is the same battle.
     const QString again = directory.filePath("again.krx");
     ASSERT_TRUE(window->saveReplay(again));
+    ASSERT_TRUE(waitForSave());
     krellix::ReplayReader copy(again.toStdString());
     EXPECT_EQ(copy.getMetadata(), saved);
     EXPECT_EQ(copy.getFrameCount(), static_cast<int>(played.size()));
@@ -181,8 +199,10 @@ TEST_F(MainWindowReplayTest, SavingWithoutABattleOrToAnUnwritablePlaceShowsTheEr
     window->openFile(directory.filePath("short.krx"));
     ASSERT_TRUE(waitFor([&] { return replayFullyRead(); }));
     const QString unwritable = directory.filePath("missing-directory/out.krx");
-    EXPECT_FALSE(window->saveReplay(unwritable));
-    ASSERT_EQ(boxes.getBoxes().size(), 2u);
+    EXPECT_TRUE(window->saveReplay(unwritable));
+    ASSERT_TRUE(waitForSave());
+    ASSERT_TRUE(waitFor([&] { return boxes.getBoxes().size() == 2u; }));
+    EXPECT_EQ(window->getSaveLabel()->text(), "");
     EXPECT_TRUE(boxes.getBoxes().back().text.startsWith("Failed to create replay file"))
         << boxes.getBoxes().back().text.toStdString();
 }
@@ -200,7 +220,7 @@ TEST_F(MainWindowReplayTest, DamagedReplaysShowTheErrorAndLeaveTheWindowUsable)
         bytes.write(&garbage, 1);
     }
     window->openFile(QString::fromStdString(flipped));
-    ASSERT_EQ(boxes.getBoxes().size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return boxes.getBoxes().size() == 1u; }));
     EXPECT_EQ(boxes.getBoxes()[0].title, "Error");
     EXPECT_TRUE(boxes.getBoxes()[0].text.startsWith("Damaged replay file " + QString::fromStdString(flipped)))
         << boxes.getBoxes()[0].text.toStdString();
@@ -223,12 +243,13 @@ TEST_F(MainWindowReplayTest, DamagedReplaysShowTheErrorAndLeaveTheWindowUsable)
     // A file that is no replay and no game description: its bytes are named, not shown.
     std::ofstream(file("foreign.krx")) << "PK\x03\x04 not a game";
     window->openFile(directory.filePath("foreign.krx"));
+    ASSERT_TRUE(loaded(*window));
     ASSERT_EQ(boxes.getBoxes().size(), 3u);
     EXPECT_EQ(boxes.getBoxes()[2].text,
               "Control character \\x03 in line 1 of game file " + directory.filePath("foreign.krx"));
 
     window->openFile(DUEL);
-    emit window->getFpsSlider()->sliderMoved(100);
+    window->getFpsSlider()->setValue(100);
     ASSERT_TRUE(waitFor([&] { return titleIteration(*window) >= 2; }));
     EXPECT_EQ(boxes.getBoxes().size(), 3u);
 }
@@ -241,12 +262,11 @@ TEST_F(MainWindowReplayTest, AnInterruptedReplayShowsItsCompleteFramesAndSaysWhe
     std::filesystem::resize_file(path, std::filesystem::file_size(path) - 3);
     ModalBoxWatcher boxes;
     window->openFile(QString::fromStdString(path));
-    ASSERT_TRUE(waitFor([&] { return replayFullyRead() && boxes.getBoxes().size() == 1u; }));
+    ASSERT_TRUE(waitFor([&] { return replayFullyRead() && window->getNoticeLabel()->isVisibleTo(window.get()); }));
     const std::vector<krellix::GameState> all = walk(12);
     EXPECT_EQ(recorded(*window->getPlayer()), std::vector<krellix::GameState>(all.begin(), all.end() - 1));
-    EXPECT_EQ(boxes.getBoxes()[0].title, "Replay");
-    EXPECT_EQ(boxes.getBoxes()[0].icon, QMessageBox::Information);
-    EXPECT_EQ(boxes.getBoxes()[0].text, "Replay ends at turn 10: the recording was interrupted");
+    EXPECT_EQ(window->getNoticeLabel()->text(), "Replay ends at turn 10: the recording was interrupted");
+    EXPECT_TRUE(boxes.getBoxes().empty());
 
     // A finished recording opens without a word.
     writeReplay(file("whole.krx"), walk(12));
@@ -254,7 +274,8 @@ TEST_F(MainWindowReplayTest, AnInterruptedReplayShowsItsCompleteFramesAndSaysWhe
     ASSERT_TRUE(waitFor([&] { return replayFullyRead(); }));
     QTest::qWait(30);
     EXPECT_EQ(window->getPlayer()->getFrameCount(), 12);
-    EXPECT_EQ(boxes.getBoxes().size(), 1u);
+    EXPECT_FALSE(window->getNoticeLabel()->isVisibleTo(window.get()));
+    EXPECT_TRUE(boxes.getBoxes().empty());
 }
 
 TEST_F(MainWindowReplayTest, OpenWithSeedTwiceGivesTheSameFirstFrames)
@@ -283,7 +304,7 @@ TEST_F(MainWindowReplayTest, OpenWithSeedTwiceGivesTheSameFirstFrames)
     // Restart keeps the seed.
     action(*window, "actionRestart")->trigger();
     ASSERT_TRUE(waitFor([&] { return window->getPlayer()->getFrameCount() >= 1; }));
-    EXPECT_EQ(window->getPlayer()->getFrame(0), runs[0][0]);
+    EXPECT_EQ(*window->getPlayer()->getFrame(0), runs[0][0]);
     EXPECT_EQ(window->getSeedLabel()->text(), "Seed: 977");
 }
 
@@ -313,6 +334,7 @@ TEST_F(MainWindowReplayTest, AnInvalidOrCancelledSeedOpensNothing)
     FileDialogAnswer file(duel);
     InputDialogAnswer seed("4294967295");
     action(*window, "actionOpenWithSeed")->trigger();
+    ASSERT_TRUE(loaded(*window));
     EXPECT_EQ(window->getSeedLabel()->text(), "Seed: 4294967295");
     EXPECT_EQ(window->getSessionWrapper()->getSession()->getWorld()->getPlacementSeed(), 4294967295u);
 }

@@ -2,11 +2,15 @@
 #include "MyGraphicsView.h"
 #include "krellix/GameSession.h"
 #include "krellix/GameWorld.h"
+#include "krellix/ReplayWriter.h"
 #include "krellix2d/Inspector.h"
 #include "krellix2d/Player.h"
+#include "krellix2d/Recording.h"
 #include "krellix2d/Scene.h"
 #include "krellix2d/SessionWrapper.h"
 #include "support/ModalBoxWatcher.h"
+#include "support/Replays.h"
+#include "support/Snapshots.h"
 #include "support/WindowDriver.h"
 
 #include <QAction>
@@ -25,6 +29,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
@@ -32,10 +37,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
+#include <random>
 
 using krellix2d::test::action;
 using krellix2d::test::FileDialogAnswer;
+using krellix2d::test::loaded;
 using krellix2d::test::ModalBoxWatcher;
 using krellix2d::test::showsIteration;
 using krellix2d::test::titleIteration;
@@ -60,7 +68,7 @@ protected:
     }
 
     // Plays fast so that frames follow each other within a test's patience.
-    void playFast() { emit window->getFpsSlider()->sliderMoved(100); }
+    void playFast() { window->getFpsSlider()->setValue(100); }
 
     std::unique_ptr<MainWindow> window;
 };
@@ -83,6 +91,7 @@ TEST_F(MainWindowTest, FormHasItsMenusActionsAndToolBar)
         {"actionSaveReplay", "Save replay...", "Ctrl+S", "menuFile"},
         {"actionRestart", "Restart", "Ctrl+R", "menuFile"},
         {"actionStop", "Stop", "Ctrl+Q", "menuFile"},
+        {"actionTurnLimit", "Turn limit...", "Ctrl+L", "menuFile"},
         {"actionExit", "Exit", "Ctrl+X", "menuFile"},
         {"actionPlay", "Play", "Return", "menuPlayer"},
         {"actionPause", "Pause", "Space", "menuPlayer"},
@@ -90,6 +99,7 @@ TEST_F(MainWindowTest, FormHasItsMenusActionsAndToolBar)
         {"actionPrev", "Prev", "Left", "menuPlayer"},
         {"actionFirst", "First", "Home", "menuPlayer"},
         {"actionLast", "Last", "End", "menuPlayer"},
+        {"actionFit", "Fit", "Ctrl+0", "menuPlayer"},
         {"actionClearSelection", "Clear selection", "Esc", "menuPlayer"},
         {"actionAbout", "About...", "Ctrl+A", "menuHelp"},
     };
@@ -109,28 +119,31 @@ TEST_F(MainWindowTest, FormHasItsMenusActionsAndToolBar)
         menuTitles << menuAction->text();
     EXPECT_EQ(menuTitles, (QList<QString>{"Game", "Viewer", "Help"}));
     const QList<QAction*> gameMenu = window->findChild<QMenu*>("menuFile")->actions();
-    ASSERT_EQ(gameMenu.size(), 8);
+    ASSERT_EQ(gameMenu.size(), 9);
     EXPECT_EQ(gameMenu[0], action(*window, "actionOpen"));
     EXPECT_EQ(gameMenu[3], action(*window, "actionRestart"));
-    EXPECT_EQ(gameMenu[5]->menu(), window->findChild<QMenu*>("menuNative"));
-    EXPECT_TRUE(gameMenu[6]->isSeparator());
-    EXPECT_EQ(gameMenu[7], action(*window, "actionExit"));
+    EXPECT_EQ(gameMenu[4], action(*window, "actionStop"));
+    EXPECT_EQ(gameMenu[5], action(*window, "actionTurnLimit"));
+    EXPECT_EQ(gameMenu[6]->menu(), window->findChild<QMenu*>("menuNative"));
+    EXPECT_TRUE(gameMenu[7]->isSeparator());
+    EXPECT_EQ(gameMenu[8], action(*window, "actionExit"));
     const QList<QAction*> viewerMenu = window->findChild<QMenu*>("menuPlayer")->actions();
-    ASSERT_EQ(viewerMenu.size(), 11);
+    ASSERT_EQ(viewerMenu.size(), 12);
     EXPECT_EQ(viewerMenu[3], action(*window, "actionPrev"));
     EXPECT_EQ(viewerMenu[4], action(*window, "actionFirst"));
     EXPECT_EQ(viewerMenu[5], action(*window, "actionLast"));
-    EXPECT_TRUE(viewerMenu[6]->isSeparator());
-    EXPECT_EQ(viewerMenu[7], action(*window, "actionClearSelection"));
-    EXPECT_EQ(viewerMenu[9]->text(), "Inspector");
-    EXPECT_EQ(viewerMenu[10]->text(), "Strength");
+    EXPECT_EQ(viewerMenu[6], action(*window, "actionFit"));
+    EXPECT_TRUE(viewerMenu[7]->isSeparator());
+    EXPECT_EQ(viewerMenu[8], action(*window, "actionClearSelection"));
+    EXPECT_EQ(viewerMenu[10]->text(), "Inspector");
+    EXPECT_EQ(viewerMenu[11]->text(), "Strength");
     EXPECT_NE(window->findChild<QDockWidget*>("inspectorDock"), nullptr);
     EXPECT_NE(window->findChild<QDockWidget*>("strengthDock"), nullptr);
 
     auto* toolBar = window->findChild<QToolBar*>("toolBar");
     ASSERT_NE(toolBar, nullptr);
     const QList<QAction*> tools = toolBar->actions();
-    ASSERT_EQ(tools.size(), 7);
+    ASSERT_EQ(tools.size(), 8);
     EXPECT_EQ(tools[0], action(*window, "actionPlay"));
     EXPECT_EQ(tools[3], action(*window, "actionPrev"));
     EXPECT_EQ(toolBar->widgetForAction(tools[4]), window->getFrameSlider());
@@ -138,11 +151,14 @@ TEST_F(MainWindowTest, FormHasItsMenusActionsAndToolBar)
     ASSERT_NE(fpsLabel, nullptr);
     EXPECT_EQ(fpsLabel->text(), "FPS:");
     EXPECT_EQ(toolBar->widgetForAction(tools[6]), window->getFpsSlider());
+    EXPECT_EQ(toolBar->widgetForAction(tools[7]), window->getFpsValueLabel());
 
+    // The speed a new player starts with: one frame every 500 ms.
     QSlider* fps = window->getFpsSlider();
     EXPECT_EQ(fps->minimum(), 1);
     EXPECT_EQ(fps->maximum(), 100);
-    EXPECT_EQ(fps->value(), 1);
+    EXPECT_EQ(fps->value(), 2);
+    EXPECT_EQ(window->getFpsValueLabel()->text(), "2");
     EXPECT_EQ(fps->maximumWidth(), 100);
     EXPECT_EQ(window->getFrameSlider()->maximum(), 10);
     EXPECT_EQ(window->getStatusLabel()->textFormat(), Qt::RichText);
@@ -161,7 +177,7 @@ TEST_F(MainWindowTest, CommandsBeforeAnyGameDoNothing)
 {
     for (const char* name : {"actionPlay", "actionPause", "actionNext", "actionPrev", "actionStop", "actionRestart"})
         action(*window, name)->trigger();
-    emit window->getFrameSlider()->sliderMoved(3);
+    window->getFrameSlider()->setValue(3);
     EXPECT_EQ(window->windowTitle(), "Krellix v2.0.3");
     EXPECT_EQ(window->getPlayer(), nullptr);
     EXPECT_EQ(window->getSessionWrapper(), nullptr);
@@ -171,6 +187,9 @@ TEST_F(MainWindowTest, CommandsBeforeAnyGameDoNothing)
 TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
 {
     window->openFile(DUEL);
+    EXPECT_TRUE(window->isLoading());
+    EXPECT_EQ(window->getRunStateLabel()->text(), "Loading the game");
+    ASSERT_TRUE(loaded(*window));
     // Opened, but no snapshot has arrived yet: the empty frame is shown.
     EXPECT_EQ(window->windowTitle(), "Krellix v2.0.3: iteration 0 of 0");
     EXPECT_EQ(window->getFrameSlider()->maximum(), -1);
@@ -189,8 +208,10 @@ TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
     const QString table = window->getStatusLabel()->text();
     EXPECT_TRUE(
         QRegularExpression("^<table><tr>"
-                           "<td style=\"background-color: #ff0000; padding: 3\">Red : robots: \\d+, bases: \\d</td>"
-                           "<td style=\"background-color: #00ff00; padding: 3\">Blue : robots: \\d+, bases: \\d</td>"
+                           "<td style=\"background-color: #ff0000; color: #000000; padding: 3\">Red : robots: \\d+, "
+                           "bases: \\d</td>"
+                           "<td style=\"background-color: #00ff00; color: #000000; padding: 3\">Blue : robots: \\d+, "
+                           "bases: \\d</td>"
                            "</tr></table>$")
             .match(table)
             .hasMatch())
@@ -209,7 +230,7 @@ TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
 
     // The recording stays navigable after Stop.
     action(*window, "actionPause")->trigger();
-    emit window->getFrameSlider()->sliderMoved(1);
+    window->getFrameSlider()->setValue(1);
     EXPECT_EQ(window->windowTitle(), QString("Krellix v2.0.3: iteration 1 of %1").arg(recorded));
     EXPECT_EQ(window->getFrameSlider()->value(), 1);
     EXPECT_EQ(window->getFrameSlider()->maximum(), recorded - 1);
@@ -219,11 +240,12 @@ TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
     action(*window, "actionPrev")->trigger();
     action(*window, "actionPrev")->trigger();
     EXPECT_EQ(titleIteration(*window), 0);
-    emit window->getFrameSlider()->sliderMoved(recorded + 50);
+    window->getFrameSlider()->setValue(recorded + 50);
     EXPECT_EQ(titleIteration(*window), recorded - 1);
 
     const std::int32_t oldSessionId = session->getId();
     action(*window, "actionRestart")->trigger();
+    ASSERT_TRUE(loaded(*window));
     EXPECT_EQ(window->windowTitle(), "Krellix v2.0.3: iteration 0 of 0");
     EXPECT_EQ(window->getSessionWrapper()->getSession()->getId(), oldSessionId + 1);
     ASSERT_TRUE(waitFor([&] { return titleIteration(*window) >= 2; }));
@@ -274,6 +296,7 @@ TEST_F(MainWindowTest, UnloadableFileShowsTheErrorAndLeavesTheWindowUsable)
 
     ModalBoxWatcher boxes;
     window->openFile(BROKEN);
+    ASSERT_TRUE(loaded(*window));
     ASSERT_EQ(boxes.getBoxes().size(), 1u);
     const ModalBoxWatcher::Box& box = boxes.getBoxes().front();
     EXPECT_EQ(box.title, "Error");
@@ -290,10 +313,12 @@ TEST_F(MainWindowTest, UnloadableFileShowsTheErrorAndLeavesTheWindowUsable)
 
     // Restart tries the same file again.
     action(*window, "actionRestart")->trigger();
+    ASSERT_TRUE(loaded(*window));
     ASSERT_EQ(boxes.getBoxes().size(), 2u);
     EXPECT_EQ(boxes.getBoxes().back().text, "Invalid or unknown tag: Team");
 
     window->openFile("tests/krellix2d/data/missing.txt");
+    ASSERT_TRUE(loaded(*window));
     ASSERT_EQ(boxes.getBoxes().size(), 3u);
     EXPECT_EQ(boxes.getBoxes().back().text, "Failed to open game file tests/krellix2d/data/missing.txt");
 
@@ -306,6 +331,7 @@ TEST_F(MainWindowTest, UnloadableFileShowsTheErrorAndLeavesTheWindowUsable)
 TEST_F(MainWindowTest, SnapshotsOfThePreviousGameNeverReachTheNextOne)
 {
     window->openFile(ENDLESS);
+    ASSERT_TRUE(loaded(*window));
     // Let the endless game queue plenty of snapshots that nobody has read yet.
     QThread::msleep(100);
     window->openFile(DUEL);
@@ -388,6 +414,51 @@ TEST_F(MainWindowTest, RendersARunningGameForPeopleToLookAt)
     EXPECT_TRUE(image.save(directory + "/main-window.png"));
 }
 
+// A large battle as a spectator first sees it: 10,000 robots on a 300 x 200
+// map, the whole field in the window.
+TEST_F(MainWindowTest, RendersALargeBattleAtFitToWindowForPeopleToLookAt)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString path = directory.filePath("large.krx");
+    const krellix::GameInitState init = krellix2d::test::initState(300, 200, {"Red", "Green", "Yellow", "Blue"});
+    {
+        krellix::ReplayWriter writer(path.toStdString(), krellix2d::test::replayMetadata(3));
+        writer.writeInitState(init);
+        std::mt19937 random(2);
+        krellix::GameState frame;
+        for (int id = 0; id < 10000; ++id)
+            frame.robots.push_back(
+                krellix2d::test::robot({id, id % 4, init.cells[random() % init.cells.size()], 1 + id % 10, 10, 0, 3}));
+        for (int id = 0; id < 60; ++id)
+            frame.bases.push_back(
+                krellix2d::test::base(id, id < 40 ? id % 4 : -1, init.cells[(id * 997) % init.cells.size()]));
+        for (int turn = 0; turn < 3; ++turn) {
+            frame.iteration = turn;
+            writer.writeFrame(frame);
+        }
+    }
+    window->resize(1280, 800);
+    window->openFile(path);
+    ASSERT_TRUE(waitFor([&] { return window->getRecording() && window->getRecording()->isFinished(); }));
+    action(*window, "actionLast")->trigger();
+    action(*window, "actionPause")->trigger();
+    QTest::qWait(50);
+    EXPECT_TRUE(window->getGraphicsView()->isFittingScene());
+    const QImage image = window->getGraphicsView()->viewport()->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    std::map<QRgb, int> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++colours[image.pixel(x, y) | 0xff000000u];
+    EXPECT_GT(colours[QColor(179, 226, 214).rgb()], image.width() * image.height() / 4) << "the field";
+    for (const QColor& team : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::yellow), QColor(Qt::blue)})
+        EXPECT_GT(colours[team.rgb()], 2000) << team.name().toStdString();
+    const QString artifacts = QString(KRELLIX_BINARY_DIR) + "/artifacts";
+    ASSERT_TRUE(QDir().mkpath(artifacts));
+    EXPECT_TRUE(window->grab().toImage().save(artifacts + "/battle-300x200-fit.png"));
+}
+
 // Runs on a real X server (see CMakeLists.txt: under xvfb-run); shows the
 // window as a person would see it and photographs the whole screen.
 TEST_F(MainWindowTest, ShowsARunningGameOnARealDisplay)
@@ -403,7 +474,7 @@ TEST_F(MainWindowTest, ShowsARunningGameOnARealDisplay)
     action(*window, "actionPause")->trigger();
     // A robot in the inspector, as a spectator following it would see it.
     krellix2d::Player* player = window->getPlayer();
-    const krellix::GameState& shown = player->getFrame(player->getCurrentIndex());
+    const krellix::GameState& shown = *player->getShownFrame();
     ASSERT_FALSE(shown.robots.empty());
     MyGraphicsView* view = window->getGraphicsView();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
@@ -421,6 +492,29 @@ TEST_F(MainWindowTest, ShowsARunningGameOnARealDisplay)
     const QString directory = QString(KRELLIX_BINARY_DIR) + "/artifacts";
     ASSERT_TRUE(QDir().mkpath(directory));
     EXPECT_TRUE(screen.save(directory + "/main-window-xvfb.png"));
+
+    // The screen shows the frame the title names as soon as the title names
+    // it: stepping, with no event handled in between, puts on the display
+    // what the view paints for that frame.
+    QWidget* viewport = view->viewport();
+    const QPoint corner = viewport->mapToGlobal(QPoint(0, 0));
+    for (int step = 0; step < 6; ++step) {
+        SCOPED_TRACE(step);
+        const int before = titleIteration(*window);
+        action(*window, step % 3 == 2 ? "actionPrev" : "actionNext")->trigger();
+        ASSERT_NE(titleIteration(*window), before);
+        const QImage onScreen = QGuiApplication::primaryScreen()
+                                    ->grabWindow(0, corner.x(), corner.y(), viewport->width(), viewport->height())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage painted = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(onScreen.size(), painted.size());
+        int same = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                same += onScreen.pixel(x, y) == painted.pixel(x, y);
+        EXPECT_GE(same, painted.width() * painted.height() * 99 / 100);
+    }
 }
 
 } // namespace

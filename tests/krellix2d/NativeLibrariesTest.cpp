@@ -23,6 +23,8 @@
 
 #include <memory>
 
+using krellix2d::test::loaded;
+using krellix2d::test::titleIteration;
 using krellix2d::test::waitFor;
 
 namespace {
@@ -69,11 +71,13 @@ TEST_F(NativeLibrariesTest, SandboxedUnlessTheMenuSaysInProcessAndTheChoiceIsKep
 
     const QString game = gameWith(SNIPER, "native-sniper.txt");
     window->openFile(game);
+    ASSERT_TRUE(loaded(*window));
     EXPECT_NE(dynamic_cast<robothost::SandboxedLibrary*>(programOfTheGame(SNIPER)), nullptr);
 
     inProcess->trigger();
     EXPECT_TRUE(QSettings().value("native/in_process").toBool());
     window->openFile(game);
+    ASSERT_TRUE(loaded(*window));
     EXPECT_NE(dynamic_cast<krellix::DLLScript*>(programOfTheGame(SNIPER)), nullptr);
 
     // A new window finds the choice and the limits where they were left.
@@ -90,14 +94,15 @@ TEST_F(NativeLibrariesTest, SandboxedUnlessTheMenuSaysInProcessAndTheChoiceIsKep
 TEST_F(NativeLibrariesTest, AForfeitShowsInTheWindowFromItsTurnOn)
 {
     window->openFile(gameWith(CRASHING, "native-crash.txt"));
+    ASSERT_TRUE(loaded(*window));
     QLabel* notice = window->getForfeitLabel();
     ASSERT_NE(notice, nullptr);
-    ASSERT_TRUE(waitFor([&] { return window->getPlayer()->getFrameCount() > 5; }));
+    ASSERT_TRUE(waitFor([&] { return window->getPlayer()->getFrameCount() > 5 && titleIteration(*window) >= 0; }));
     window->getPlayer()->pause();
-    emit window->getFrameSlider()->sliderMoved(1);
+    window->getFrameSlider()->setValue(1);
     ASSERT_TRUE(waitFor([&] { return window->getPlayer()->getCurrentIndex() == 1; }));
     EXPECT_TRUE(notice->isHidden()) << notice->text().toStdString();
-    emit window->getFrameSlider()->sliderMoved(4);
+    window->getFrameSlider()->setValue(4);
     ASSERT_TRUE(waitFor([&] { return window->getPlayer()->getCurrentIndex() == 4; }));
     EXPECT_FALSE(notice->isHidden());
     EXPECT_EQ(notice->text(),

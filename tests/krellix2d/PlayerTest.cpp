@@ -1,13 +1,19 @@
 #include "krellix2d/Player.h"
+#include "support/TemporaryRecording.h"
 
+#include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <random>
 #include <vector>
 
 using krellix2d::Player;
+using krellix2d::test::TemporaryRecording;
 
 namespace {
 
@@ -123,7 +129,8 @@ TEST(Player, NavigationClampsToTheRecording)
     };
     for (const NavigationCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Player player;
+        TemporaryRecording recording;
+        Player player(recording.frames);
         record(player, c.recorded);
         Recorder recorder(player);
         c.actions(player);
@@ -133,7 +140,8 @@ TEST(Player, NavigationClampsToTheRecording)
 
 TEST(Player, LastFollowsTheGrowingRecordingAndTheIndexIsReported)
 {
-    Player player;
+    TemporaryRecording recording;
+    Player player(recording.frames);
     record(player, 3);
     Recorder recorder(player);
     player.last();
@@ -143,14 +151,15 @@ TEST(Player, LastFollowsTheGrowingRecordingAndTheIndexIsReported)
     player.last();
     EXPECT_EQ(player.getCurrentIndex(), 4);
     EXPECT_EQ(recorder.frames, (std::vector<int>{2, 4}));
-    EXPECT_EQ(shown(player.getFrame(1)), 1);
-    EXPECT_EQ(shown(player.getFrame(5)), EMPTY);
-    EXPECT_EQ(shown(player.getFrame(-1)), EMPTY);
+    EXPECT_EQ(shown(*player.getFrame(1)), 1);
+    EXPECT_EQ(shown(*player.getFrame(5)), EMPTY);
+    EXPECT_EQ(shown(*player.getFrame(-1)), EMPTY);
 }
 
 TEST(Player, FramesAppendedLaterAreReachedByNext)
 {
-    Player player;
+    TemporaryRecording recording;
+    Player player(recording.frames);
     Recorder recorder(player);
     player.start();
     player.next();
@@ -171,7 +180,8 @@ TEST(Player, SetFpsGivesTheTimerInterval)
     } cases[] = {{1, 1000}, {2, 500}, {3, 333}, {7, 142}, {30, 33}, {100, 10}, {500, 2}, {501, 1}, {5000, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fps);
-        Player player;
+        TemporaryRecording recording;
+        Player player(recording.frames);
         player.setFPS(c.fps);
         EXPECT_EQ(player.getDelay(), c.interval);
         EXPECT_EQ(player.getTimer().interval(), c.interval);
@@ -180,14 +190,16 @@ TEST(Player, SetFpsGivesTheTimerInterval)
 
 TEST(Player, SetFpsNeverDividesByZero)
 {
-    Player player;
+    TemporaryRecording recording;
+    Player player(recording.frames);
     player.setFPS(0);
     EXPECT_GT(player.getTimer().interval(), 0);
 }
 
 TEST(Player, PauseTogglesPlaybackWithoutMovingTheIndex)
 {
-    Player player;
+    TemporaryRecording recording;
+    Player player(recording.frames);
     record(player, 4);
     Recorder recorder(player);
     EXPECT_FALSE(player.getTimer().isActive());
@@ -209,7 +221,8 @@ TEST(Player, PauseTogglesPlaybackWithoutMovingTheIndex)
 
 TEST(Player, TimerTicksPlayEveryFrameInOrderAndThenHoldTheLast)
 {
-    Player player;
+    TemporaryRecording recording;
+    Player player(recording.frames);
     record(player, 5);
     Recorder recorder(player);
     player.setDelay(1);
@@ -222,7 +235,8 @@ TEST(Player, TimerTicksPlayEveryFrameInOrderAndThenHoldTheLast)
 
 TEST(Player, FrameAppendedWhilePausedWaitsForNavigation)
 {
-    Player player;
+    TemporaryRecording recording;
+    Player player(recording.frames);
     record(player, 1);
     Recorder recorder(player);
     player.start();
@@ -236,7 +250,8 @@ TEST(Player, FrameAppendedWhilePausedWaitsForNavigation)
 
 TEST(Player, EmittedFrameIsTheRecordedSnapshot)
 {
-    Player player;
+    TemporaryRecording recording;
+    Player player(recording.frames);
     krellix::GameState state = frame(0);
     krellix::RobotState robot;
     robot.id = 7;
@@ -251,10 +266,94 @@ TEST(Player, EmittedFrameIsTheRecordedSnapshot)
     });
     player.start();
     ASSERT_NE(seen, nullptr);
-    // Appending many more frames must not move a frame already recorded.
+    // The frame shown stays whole while many more frames are recorded.
     for (int i = 1; i < 2000; ++i)
         player.newFrame(frame(i));
     EXPECT_EQ(*seen, state);
+    EXPECT_EQ(seen, player.getShownFrame().get());
+}
+
+// Frames of a battle with robots that come, move and go, so that frames read
+// back from their delta chunks differ from each other.
+std::vector<krellix::GameState> battle(int count)
+{
+    std::vector<krellix::GameState> frames;
+    for (int i = 0; i < count; ++i) {
+        krellix::GameState state = frame(i);
+        for (int id = i / 3; id < i / 3 + 50; ++id) {
+            krellix::RobotState robot;
+            robot.id = id;
+            robot.teamId = id % 3;
+            robot.coord = krellix::Coord((id * 7 + i) % 40, id % 11);
+            robot.hitpoints = 1 + (id + i) % 10;
+            robot.shooting = (id + i) % 4 == 0;
+            state.robots.push_back(robot);
+        }
+        frames.push_back(state);
+    }
+    return frames;
+}
+
+TEST(Player, ShowsEveryRecordedFrameInAnyOrderAsItWasRecorded)
+{
+    const std::vector<krellix::GameState> frames = battle(300);
+    TemporaryRecording recording;
+    Player player(recording.frames);
+    for (const krellix::GameState& state : frames)
+        player.newFrame(state);
+    std::vector<int> order(frames.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    std::vector<krellix::GameState> emitted;
+    QObject::connect(&player, &Player::frameChanged, [&](const krellix::GameState& s) { emitted.push_back(s); });
+    for (int index : order)
+        player.setCurrentFrame(index);
+    ASSERT_EQ(emitted.size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        ASSERT_EQ(emitted[i], frames[static_cast<std::size_t>(order[i])]) << "frame " << order[i];
+}
+
+TEST(Player, PlayingOnOrSteppingBackReadsAtMostOneFrameFromDisk)
+{
+    TemporaryRecording recording;
+    Player player(recording.frames);
+    for (const krellix::GameState& state : battle(100))
+        player.newFrame(state);
+    player.setCurrentFrame(60);
+    for (int step = 0; step < 20; ++step) {
+        const int decoded = recording.frames->getDecodedFrameCount();
+        if (step < 10)
+            player.next();
+        else
+            player.prev();
+        EXPECT_LE(recording.frames->getDecodedFrameCount() - decoded, 1) << "step " << step;
+    }
+    EXPECT_EQ(player.getCurrentIndex(), 60);
+}
+
+TEST(Player, AFrameThatCannotBeReadBackPausesPlaybackAndSaysWhy)
+{
+    TemporaryRecording recording(krellix::GameInitState(), 0);
+    Player player(recording.frames);
+    for (const krellix::GameState& state : battle(20))
+        player.newFrame(state);
+    player.start();
+    {
+        std::fstream bytes(recording.frames->getPath(), std::ios::binary | std::ios::in | std::ios::out);
+        bytes.seekp(-5, std::ios::end);
+        bytes.put('\x5a');
+    }
+    QSignalSpy failures(&player, &Player::readFailed);
+    Recorder recorder(player);
+    player.last();
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_TRUE(failures.takeFirst().at(0).toString().startsWith("Damaged recording ")) << "says why";
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(recorder.frames, (std::vector<int>{EMPTY}));
+    EXPECT_EQ(shown(*player.getFrame(19)), EMPTY);
+    player.setCurrentFrame(3);
+    EXPECT_EQ(recorder.frames, (std::vector<int>{EMPTY, 3}));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "krellix2d/Scene.h"
-#include "krellix2d/BaseItem.h"
-#include "krellix2d/RobotItem.h"
+#include "krellix2d/FrameLayer.h"
+#include "support/Rendering.h"
 #include "support/Snapshots.h"
 
 #include <QBrush>
@@ -16,10 +16,14 @@
 using krellix2d::Scene;
 using krellix2d::test::base;
 using krellix2d::test::initState;
+using krellix2d::test::pixelAt;
 using krellix2d::test::rc;
+using krellix2d::test::renderScene;
 using krellix2d::test::robot;
 
 namespace {
+
+const QColor CELL_FILL(179, 226, 214);
 
 void expectNear(const QPointF& actual, const QPointF& expected)
 {
@@ -49,26 +53,71 @@ TEST_F(SceneTest, CellCentres)
     }
 }
 
-TEST_F(SceneTest, EveryCellPolygonSitsOnItsCentreAndNeighboursAreEvenlySpaced)
+TEST_F(SceneTest, EveryCellIsDrawnOnItsCentreAndNeighboursAreEvenlySpaced)
 {
     const krellix::GameInitState state = initState(7, 6, {});
     scene.init(state);
     const krellix2d::GameField* field = scene.getGameField();
     ASSERT_NE(field, nullptr);
-    ASSERT_EQ(field->getPolygons().size(), state.cells.size());
     const double spacing = 1.7320508 * 23;
-    for (std::size_t i = 0; i < state.cells.size(); ++i) {
-        const krellix::Coord& cell = state.cells[i];
+    const double scale = 2;
+    const QPointF middle = field->getBounds().center();
+    const QImage image = renderScene(scene, middle, scale, (field->getBounds().size() * scale).toSize());
+    for (const krellix::Coord& cell : state.cells) {
         const QPointF centre = scene.getCellPosition(cell);
-        EXPECT_EQ(field->getPolygons()[i]->pos(), centre);
-        EXPECT_EQ(field->getPolygons()[i]->toolTip().toStdString(), krellix::coordToString(cell));
+        EXPECT_EQ(pixelAt(image, middle, scale, centre), CELL_FILL) << krellix::coordToString(cell);
         for (int direction = 1; direction <= 6; ++direction) {
             const krellix::Coord neighbour = cell.atDirection(direction);
-            if (field->getCentre(neighbour) == QPointF(0, 0) && !(neighbour == rc(0, 0)))
+            if (!field->contains(neighbour))
                 continue;
             const QPointF d = scene.getCellPosition(neighbour) - centre;
             EXPECT_NEAR(std::hypot(d.x(), d.y()), spacing, 0.01)
                 << krellix::coordToString(cell) << " towards " << direction;
+            // Between the two lies the gap, not a cell.
+            EXPECT_NE(pixelAt(image, middle, scale, centre + d / 2), CELL_FILL);
+        }
+    }
+}
+
+TEST_F(SceneTest, EveryPositionInACellsSpacingHexagonFindsThatCell)
+{
+    const krellix::GameInitState state = initState(6, 5, {});
+    scene.init(state);
+    const krellix2d::GameField* field = scene.getGameField();
+    const double reach = 23 * 0.85; // inside the hexagon the centres are spaced for
+    for (const krellix::Coord& cell : state.cells) {
+        const QPointF centre = scene.getCellPosition(cell);
+        for (int k = 0; k < 12; ++k) {
+            const double angle = k * M_PI / 6;
+            for (double distance : {0.0, reach / 2, reach}) {
+                const QPointF at = centre + distance * QPointF(std::cos(angle), std::sin(angle));
+                const std::optional<krellix::Coord> found = field->cellAt(at);
+                ASSERT_TRUE(found.has_value()) << krellix::coordToString(cell);
+                EXPECT_EQ(*found, cell) << krellix::coordToString(cell) << " at " << k << ", " << distance;
+            }
+        }
+    }
+    EXPECT_FALSE(field->cellAt(scene.getCellPosition(rc(0, 0)) + QPointF(-30, -30)).has_value());
+    EXPECT_FALSE(field->cellAt(QPointF(1e12, -1e12)).has_value());
+    EXPECT_EQ(scene.getToolTipAt(scene.getCellPosition(rc(2, 3))), "(3, 2)");
+    EXPECT_EQ(scene.getToolTipAt(QPointF(-500, -500)), "");
+}
+
+TEST_F(SceneTest, ZoomedFarOutTheFieldIsDrawnWholeWithoutGaps)
+{
+    const krellix::GameInitState state = initState(40, 30, {});
+    scene.init(state);
+    const krellix2d::GameField* field = scene.getGameField();
+    // A cell's radius of 20 is less than two pixels here.
+    const double scale = 0.09;
+    const QPointF middle = field->getBounds().center();
+    const QImage image = renderScene(scene, middle, scale, (field->getBounds().size() * scale).toSize());
+    for (const krellix::Coord& cell : state.cells) {
+        const QPointF centre = scene.getCellPosition(cell);
+        EXPECT_EQ(pixelAt(image, middle, scale, centre), CELL_FILL) << krellix::coordToString(cell);
+        const krellix::Coord neighbour = cell.atDirection(2);
+        if (field->contains(neighbour)) {
+            EXPECT_EQ(pixelAt(image, middle, scale, (centre + scene.getCellPosition(neighbour)) / 2), CELL_FILL);
         }
     }
 }
@@ -76,7 +125,7 @@ TEST_F(SceneTest, EveryCellPolygonSitsOnItsCentreAndNeighboursAreEvenlySpaced)
 TEST_F(SceneTest, CellHexagonHasACornerStraightDownAndLeavesAGap)
 {
     scene.init(initState(2, 1, {}));
-    const QPolygonF hexagon = scene.getGameField()->getPolygons().front()->polygon();
+    const QPolygonF hexagon = scene.getGameField()->getHexagon();
     ASSERT_EQ(hexagon.size(), 6);
     expectNear(hexagon[0], {0, 20});
     expectNear(hexagon[3], {0, -20});
@@ -128,7 +177,8 @@ TEST_F(SceneTest, PositionsBeforeInitAreTheOrigin)
     EXPECT_TRUE(scene.getTeamIds().empty());
     krellix::GameState empty;
     scene.update(empty);
-    EXPECT_TRUE(scene.getGraphicsScene()->items().isEmpty());
+    EXPECT_TRUE(scene.findObjectAt(QPointF(0, 0)).isNone());
+    EXPECT_EQ(scene.getToolTipAt(QPointF(0, 0)), "");
 }
 
 TEST_F(SceneTest, ConstructingASceneShowsItInTheView)
@@ -141,63 +191,62 @@ TEST_F(SceneTest, ConstructingASceneShowsItInTheView)
     EXPECT_EQ(view.scene(), nullptr);
 }
 
-TEST_F(SceneTest, RobotItemsLeaveWithTheRobotAndReturnWhenSteppingBack)
+TEST_F(SceneTest, RobotsAreDrawnOnlyInTheFramesTheyAreIn)
 {
     scene.init(initState(5, 5, {"Red", "Blue"}));
     krellix::GameState alive;
     alive.robots = {robot({3, 0, rc(1, 1)}), robot({4, 1, rc(2, 2)})};
     krellix::GameState oneDead;
     oneDead.robots = {robot({4, 1, rc(2, 3)})};
-    krellix::GameState noRobots;
+    const QPointF first = scene.getCellPosition(rc(1, 1));
+    const QPointF middle = scene.getGameField()->getBounds().center();
+    const auto colourAt = [&](const QPointF& at) { return pixelAt(renderScene(scene, middle, 1), middle, 1, at); };
 
     scene.update(alive);
-    krellix2d::RobotItem* first = scene.findRobotItem(3);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(first->getGraphicsItem(), nullptr);
-    EXPECT_EQ(first->getGraphicsItem()->scene(), scene.getGraphicsScene());
-    expectNear(first->getGraphicsItem()->pos(), scene.getCellPosition(rc(1, 1)));
-
+    EXPECT_EQ(colourAt(first), QColor(Qt::red));
+    EXPECT_TRUE(scene.findObjectAt(first) == krellix2d::ObjectRef::robot(3));
     scene.update(oneDead);
-    EXPECT_EQ(first->getGraphicsItem()->scene(), nullptr);
-    expectNear(scene.findRobotItem(4)->getGraphicsItem()->pos(), scene.getCellPosition(rc(2, 3)));
-
-    scene.update(noRobots);
-    EXPECT_EQ(scene.findRobotItem(4)->getGraphicsItem()->scene(), nullptr);
-
+    EXPECT_EQ(colourAt(first), CELL_FILL);
+    EXPECT_EQ(colourAt(scene.getCellPosition(rc(2, 3))), QColor(Qt::green));
+    EXPECT_TRUE(scene.findObjectAt(first).isNone());
+    scene.update(krellix::GameState());
+    EXPECT_EQ(colourAt(scene.getCellPosition(rc(2, 3))), CELL_FILL);
+    // Stepping back shows it again.
     scene.update(alive);
-    EXPECT_EQ(scene.findRobotItem(3), first);
-    EXPECT_EQ(first->getGraphicsItem()->scene(), scene.getGraphicsScene());
-    expectNear(scene.findRobotItem(4)->getGraphicsItem()->pos(), scene.getCellPosition(rc(2, 2)));
+    EXPECT_EQ(colourAt(first), QColor(Qt::red));
 }
 
-TEST_F(SceneTest, BasesKeepTheirLastDrawingAndNeutralOnesAreWhite)
+TEST_F(SceneTest, NeutralBasesAreWhite)
 {
     scene.init(initState(5, 5, {"Red"}));
     krellix::GameState withBases;
     withBases.bases = {base(0, 0, rc(0, 0)), base(1, -1, rc(3, 1))};
     scene.update(withBases);
-    krellix::GameState without;
-    scene.update(without);
-
-    krellix2d::BaseItem* neutral = scene.findBaseItem(1);
-    ASSERT_NE(neutral, nullptr);
-    EXPECT_EQ(neutral->getGraphicsItem()->scene(), scene.getGraphicsScene());
-    EXPECT_EQ(neutral->getShape()->brush().color(), QColor(Qt::white));
-    EXPECT_TRUE(neutral->getGraphicsItem()->toolTip().contains("\nTeam: None\n"));
-    EXPECT_EQ(scene.findBaseItem(0)->getShape()->brush().color(), QColor(Qt::red));
-    expectNear(neutral->getGraphicsItem()->pos(), scene.getCellPosition(rc(3, 1)));
+    const QPointF neutral = scene.getCellPosition(rc(3, 1));
+    const QPointF own = scene.getCellPosition(rc(0, 0));
+    EXPECT_EQ(pixelAt(renderScene(scene, neutral, 2), neutral, 2, neutral), QColor(Qt::white));
+    EXPECT_EQ(pixelAt(renderScene(scene, own, 2), own, 2, own), QColor(Qt::red));
+    EXPECT_TRUE(scene.getToolTipAt(neutral).contains("\nTeam: None\n"));
 }
 
-TEST_F(SceneTest, ItemSizesDeriveFromTheCellSize)
+TEST_F(SceneTest, ZoomedOutRobotsAreSquaresInTheirTeamColourAndShotsAreLines)
 {
-    scene.init(initState(3, 3, {"Red"}));
-    krellix::GameState state;
-    state.robots = {robot({0, 0, rc(0, 0)})};
-    state.bases = {base(0, 0, rc(1, 1))};
-    scene.update(state);
-    // Bounding rectangles include half the pen on every side.
-    EXPECT_NEAR(scene.findRobotItem(0)->getShape()->boundingRect().width(), 21, 0.001);
-    EXPECT_NEAR(scene.findBaseItem(0)->getShape()->boundingRect().width(), 40 / std::sqrt(2.0) * 0.9f + 2, 0.001);
+    scene.init(initState(30, 30, {"Red", "Blue"}));
+    krellix::RobotState shooter = robot({1, 1, rc(10, 10)});
+    shooter.shooting = true;
+    shooter.shootCoord = rc(10, 13);
+    krellix::GameState frame;
+    frame.robots = {shooter, robot({2, 0, rc(20, 5)})};
+    scene.update(frame);
+    const double scale = krellix2d::FrameLayer::FULL_DETAIL_SCALE / 2;
+    const QPointF middle = scene.getGameField()->getBounds().center();
+    const QImage image = renderScene(scene, middle, scale, QSize(700, 700));
+    EXPECT_EQ(pixelAt(image, middle, scale, scene.getCellPosition(rc(10, 10))), QColor(Qt::green));
+    EXPECT_EQ(pixelAt(image, middle, scale, scene.getCellPosition(rc(20, 5))), QColor(Qt::red));
+    // Along the shot a line, darker than the field; in the next row the field.
+    const QPointF along = scene.getCellPosition(rc(10, 10)) * 0.4 + scene.getCellPosition(rc(10, 13)) * 0.6;
+    EXPECT_NE(pixelAt(image, middle, scale, along), CELL_FILL);
+    EXPECT_EQ(pixelAt(image, middle, scale, scene.getCellPosition(rc(11, 11))), CELL_FILL);
 }
 
 TEST_F(SceneTest, DestroyingTheSceneRemovesEverythingFromTheView)
@@ -207,7 +256,6 @@ TEST_F(SceneTest, DestroyingTheSceneRemovesEverythingFromTheView)
     krellix::GameState state;
     state.robots = {robot({0, 0, rc(0, 0)})};
     owned->update(state);
-    EXPECT_EQ(owned->getGraphicsScene()->items().size(), 9 + 1 + 2 + 1);
     owned.reset();
     EXPECT_EQ(view.scene(), nullptr);
 }
@@ -237,7 +285,7 @@ TEST_F(SceneTest, RangeOutlineEnclosesExactlyTheCellsWithinTheDistance)
         seer.viewDistance = distance;
         frame.robots = {seer};
         scene.update(frame);
-        scene.select(ObjectRef::robot(0), frame);
+        scene.select(ObjectRef::robot(0));
         const QPolygonF outline = placed(scene.getSelectionMarker()->getViewOutline());
         const auto inside = [&outline](const QPointF& point) { return outline.containsPoint(point, Qt::OddEvenFill); };
         int within = 0;
@@ -252,7 +300,7 @@ TEST_F(SceneTest, RangeOutlineEnclosesExactlyTheCellsWithinTheDistance)
             ++within;
             // The whole cell is inside (its corners may touch the outline),
             // and the outline runs close along the outermost cells.
-            for (const QPointF& corner : placed(scene.getGameField()->getPolygons()[i])) {
+            for (const QPointF& corner : scene.getGameField()->getHexagon().translated(cellCentre)) {
                 const QPointF outwards =
                     (corner - cellCentre) / std::hypot(corner.x() - cellCentre.x(), corner.y() - cellCentre.y());
                 EXPECT_TRUE(inside(corner - 0.5 * outwards)) << krellix::coordToString(cell);
@@ -278,7 +326,7 @@ TEST_F(SceneTest, SelectionMarksFollowTheRobotAndHideWhileItIsAway)
 
     EXPECT_EQ(scene.getSelectionMarker(), nullptr);
     scene.update(first);
-    scene.select(ObjectRef::robot(2), first);
+    scene.select(ObjectRef::robot(2));
     const SelectionMarker* marker = scene.getSelectionMarker();
     ASSERT_NE(marker, nullptr);
     const struct {
@@ -310,7 +358,7 @@ TEST_F(SceneTest, SelectionMarksFollowTheRobotAndHideWhileItIsAway)
         EXPECT_FALSE(item->isVisible());
 
     // A base has a ring but no ranges.
-    scene.select(ObjectRef::base(0), gone);
+    scene.select(ObjectRef::base(0));
     EXPECT_TRUE(marker->getRing()->isVisible());
     EXPECT_EQ(marker->getRing()->pos(), scene.getCellPosition(rc(8, 2)));
     EXPECT_FALSE(marker->getViewOutline()->isVisible());
@@ -330,8 +378,9 @@ TEST_F(SceneTest, FindsTheObjectDrawnAtAPosition)
     state.bases = {base(3, 0, rc(5, 1))};
     scene.update(state);
     const QPointF robotCentre = scene.getCellPosition(rc(2, 2));
-    const QPointF hitpointsBar = scene.findRobotItem(7)->getHitpointsBar()->mapToScene(
-        scene.findRobotItem(7)->getHitpointsBar()->rect().center());
+    const krellix2d::ObjectLook& look = scene.getFrameLayer()->getLook();
+    const QPointF hitpointsBar =
+        robotCentre + krellix2d::ObjectLook::hitpointsBar(look.getRobotBounds(), state.robots[0]).center();
     const struct {
         const char* name;
         QPointF position;
@@ -348,7 +397,7 @@ TEST_F(SceneTest, FindsTheObjectDrawnAtAPosition)
         EXPECT_TRUE(scene.findObjectAt(c.position) == c.expected);
     }
     // Marks drawn over the field never hide what lies under them.
-    scene.select(ObjectRef::robot(7), state);
+    scene.select(ObjectRef::robot(7));
     EXPECT_TRUE(scene.findObjectAt(scene.getCellPosition(rc(4, 4))).isNone());
     EXPECT_TRUE(scene.findObjectAt(robotCentre) == ObjectRef::robot(7));
 

@@ -25,7 +25,7 @@ std::vector<krellix::GameState> walk(int count)
         frame.robots.push_back(robot({0, 0, rc(1, i % 6)}));
         if (i >= 2 && i < 30)
             frame.robots.push_back(robot({1, 1, rc(4, 4), 10 - i % 10}));
-        frame.bases = {base(0, 0, rc(0, 0)), base(1, 1, rc(5, 5))};
+        frame.bases = {base(0, 0, rc(0, 0)), base(1, 1, rc(6, 3))};
         frames.push_back(frame);
     }
     return frames;

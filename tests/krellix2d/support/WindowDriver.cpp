@@ -45,7 +45,8 @@ bool oneTeamLeft(const MainWindow& window)
     const krellix2d::Player* player = window.getPlayer();
     if (!player || player->getFrameCount() == 0)
         return false;
-    const krellix::GameState& last = player->getFrame(player->getFrameCount() - 1);
+    const std::shared_ptr<const krellix::GameState> frame = player->getFrame(player->getFrameCount() - 1);
+    const krellix::GameState& last = *frame;
     if (last.robots.empty())
         return false;
     for (const krellix::RobotState& robot : last.robots)
@@ -57,6 +58,11 @@ bool oneTeamLeft(const MainWindow& window)
 bool waitFor(const std::function<bool()>& condition)
 {
     return QTest::qWaitFor(condition, 20000);
+}
+
+bool loaded(const MainWindow& window)
+{
+    return waitFor([&] { return !window.isLoading(); });
 }
 
 FileDialogAnswer::FileDialogAnswer(const QString& choice) : choice(choice)
@@ -94,11 +100,15 @@ InputDialogAnswer::InputDialogAnswer(const QString& answer) : answer(answer)
             return;
         timer.stop();
         asked = true;
-        offered = dialog->textValue();
+        const bool number = dialog->inputMode() == QInputDialog::IntInput;
+        offered = number ? QString::number(dialog->intValue()) : dialog->textValue();
         if (this->answer.isNull()) {
             dialog->reject();
         } else {
-            dialog->setTextValue(this->answer);
+            if (number)
+                dialog->setIntValue(this->answer.toInt());
+            else
+                dialog->setTextValue(this->answer);
             dialog->accept();
         }
     });

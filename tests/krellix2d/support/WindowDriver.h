@@ -29,6 +29,9 @@ bool oneTeamLeft(const MainWindow& window);
 // Waits up to 20 seconds, processing events.
 bool waitFor(const std::function<bool()>& condition);
 
+// Waits until the game being opened has loaded (or failed to).
+bool loaded(const MainWindow& window);
+
 // Answers the next file dialog: chooses the file, or cancels with an empty path.
 class FileDialogAnswer : public QObject {
 public:
@@ -42,7 +45,8 @@ public:
     QStringList selected;
 };
 
-// Answers the next input dialog with a text, or cancels it with a null string.
+// Answers the next input dialog with a text (or a number, for a dialog that asks for one), or
+// cancels it with a null string.
 class InputDialogAnswer : public QObject {
 public:
     explicit InputDialogAnswer(const QString& answer);
