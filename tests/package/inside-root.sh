@@ -59,6 +59,8 @@ krellix-run built-robot.txt --seed 11 --max-turns 100 >built.out || { cat built.
 
 step "desktop-file-validate and lintian (errors only)"
 desktop-file-validate /usr/share/applications/krellix.desktop
-lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' >&2 || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian found errors"
+lint=0
+lintian --fail-on error "$deb" >lintian.out 2>&1 || lint=$?
+grep -v 'running with root privileges' lintian.out >&2 || true
+[ "$lint" -eq 0 ] || fail "lintian found errors"
 step "all checks passed"

@@ -29,6 +29,10 @@ echo "package-test: root made in $(( $(date +%s) - start )) s" >&2
 
 mount -t proc proc "$root/proc"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# No service starts inside the root, and no manual page index is rebuilt.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod +x "$root/usr/sbin/policy-rc.d"
+echo "man-db man-db/auto-update boolean false" | chroot "$root" debconf-set-selections
 cp "$deb" "$root/tmp/"
 cp tests/package/inside-root.sh "$root/tmp/"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
