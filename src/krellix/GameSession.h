@@ -94,6 +94,10 @@ public:
     // When false, team programs must already be registered (the built-ins):
     // no script file is compiled and no library is loaded.
     void setProgramFilesAllowed(bool allowed) { programFilesAllowed = allowed; }
+    // When true, the two teams of a loaded description trade their programs
+    // (Team::exchangeProgramWith), so that every program plays the other
+    // side; a description without exactly two teams is then refused.
+    void setSidesSwapped(bool swapped) { sidesSwapped = swapped; }
     // Where loading reports its steps (standard output by default); null for silence.
     void setLog(std::ostream* stream) { log = stream; }
 
@@ -125,6 +129,7 @@ private:
     std::string runError;
     std::optional<unsigned int> placementSeed;
     bool programFilesAllowed = true;
+    bool sidesSwapped = false;
     std::ostream* log;
 };
 

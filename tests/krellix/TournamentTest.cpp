@@ -111,7 +111,7 @@ TEST(Tournament, DescriptionsGivenAsTextPlayLikeTheirFiles)
     EXPECT_EQ(games[1], sameAsText);
     EXPECT_EQ(games[2].outcome, Outcome::LoadFailed);
     // The name given stands for the text in messages.
-    EXPECT_EQ(games[2].error, "Missing rmap statement in game file no map in memory");
+    EXPECT_EQ(games[2].error, "Missing map statement (rmap, smap or map) in game file no map in memory");
 }
 
 TEST(Tournament, UnloadableDescriptionsFailAndTheTurnLimitMakesDraws)
