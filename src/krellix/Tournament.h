@@ -28,6 +28,10 @@ struct TournamentSettings {
     int jobs = 1;
     // A game nobody has won after this many turns is a draw; 0 means no limit.
     std::int32_t maxTurns = 5000;
+    // Every seed is played twice, the second time with the programs of the
+    // two teams exchanged (GameSession::setSidesSwapped), so that what a map
+    // or a seed gives one side cancels out.
+    bool swapSides = false;
 };
 
 // One game of a tournament.
@@ -39,6 +43,8 @@ struct TournamentGame {
     // When not empty, the game description itself, played instead of reading gameFile.
     std::string description;
     std::uint32_t seed = 0;
+    // Played with the two teams' programs exchanged.
+    bool sidesSwapped = false;
     Outcome outcome = Outcome::NotPlayed;
     // How the game ended; for a game that could not be loaded only error is set.
     GameResult result;
@@ -52,6 +58,8 @@ struct TournamentStanding {
     std::string gameFile;
     // Per team name, in team order; teams of the same name share a line.
     std::vector<std::pair<std::string, int>> wins;
+    // Per program string, in the order met; teams of the same program share a line.
+    std::vector<std::pair<std::string, int>> programWins;
     int draws = 0;
     int failed = 0;
     // Won or drawn games, over which the average is taken.

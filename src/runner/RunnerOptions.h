@@ -37,6 +37,8 @@ struct RunnerOptions {
     // 0: one job per core.
     std::int32_t jobs = 0;
     bool json = false;
+    // The two teams exchange their programs; a tournament plays every seed both ways.
+    bool swapSides = false;
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace runner {
 
@@ -37,11 +39,20 @@ std::uint32_t lastSeed(const krellix::TournamentSettings& settings)
     return settings.firstSeed + static_cast<std::uint32_t>(settings.gamesPerFile - 1);
 }
 
-std::string describeOutcome(const TournamentGame& game)
+// The program string of the team that won, or "".
+std::string winnerProgram(const TournamentGame& game)
+{
+    for (const krellix::GameResult::TeamResult& team : game.result.teams)
+        if (team.id == game.result.winnerId)
+            return team.program;
+    return "";
+}
+
+std::string describeOutcome(const TournamentGame& game, bool namePrograms)
 {
     switch (game.outcome) {
     case Outcome::Won:
-        return game.result.winnerName + " won";
+        return game.result.winnerName + (namePrograms ? " (" + winnerProgram(game) + ")" : "") + " won";
     case Outcome::Draw:
         return "draw";
     case Outcome::Stopped:
@@ -80,21 +91,32 @@ bool hasTurns(const TournamentGame& game)
     return game.outcome != Outcome::NotPlayed && game.outcome != Outcome::LoadFailed;
 }
 
-void printStanding(std::ostream& out, const TournamentStanding& standing)
+// With sides swapped, wins per program come first and the teams are the sides.
+void printStanding(std::ostream& out, const TournamentStanding& standing, bool sidesSwapped)
 {
     out << "\n" << standing.gameFile << "\n";
+    std::vector<std::pair<std::string, const std::vector<std::pair<std::string, int>>*>> tables;
+    if (sidesSwapped)
+        tables = {{"Program", &standing.programWins}, {"Side", &standing.wins}};
+    else
+        tables = {{"Team", &standing.wins}};
     std::size_t nameWidth = std::string("Failed").size();
-    for (const auto& wins : standing.wins)
-        nameWidth = std::max(nameWidth, wins.first.size());
     std::size_t countWidth = std::string("Wins").size();
-    for (const auto& wins : standing.wins)
-        countWidth = std::max(countWidth, std::to_string(wins.second).size());
+    for (const auto& table : tables) {
+        nameWidth = std::max(nameWidth, table.first.size());
+        for (const auto& wins : *table.second) {
+            nameWidth = std::max(nameWidth, wins.first.size());
+            countWidth = std::max(countWidth, std::to_string(wins.second).size());
+        }
+    }
     countWidth = std::max({countWidth, std::to_string(standing.draws).size(), std::to_string(standing.failed).size()});
 
-    out << "  " << padRight("Team", nameWidth) << "  " << padLeft("Wins", countWidth) << "\n";
-    for (const auto& wins : standing.wins)
-        out << "  " << padRight(wins.first, nameWidth) << "  " << padLeft(std::to_string(wins.second), countWidth)
-            << "\n";
+    for (const auto& table : tables) {
+        out << "  " << padRight(table.first, nameWidth) << "  " << padLeft("Wins", countWidth) << "\n";
+        for (const auto& wins : *table.second)
+            out << "  " << padRight(wins.first, nameWidth) << "  " << padLeft(std::to_string(wins.second), countWidth)
+                << "\n";
+    }
     out << "  " << padRight("Draws", nameWidth) << "  " << padLeft(std::to_string(standing.draws), countWidth) << "\n";
     if (standing.failed > 0)
         out << "  " << padRight("Failed", nameWidth) << "  " << padLeft(std::to_string(standing.failed), countWidth)
@@ -107,11 +129,14 @@ void printStanding(std::ostream& out, const TournamentStanding& standing)
         seedWidth = std::max(seedWidth, std::to_string(game.seed).size());
         turnsWidth = std::max(turnsWidth, std::to_string(game.result.turns).size());
     }
-    out << "  " << padLeft("Seed", seedWidth) << "  " << padLeft("Turns", turnsWidth) << "  Outcome\n";
+    const std::size_t sidesWidth = std::string("as given").size();
+    out << "  " << padLeft("Seed", seedWidth) << "  " << (sidesSwapped ? padRight("Sides", sidesWidth) + "  " : "")
+        << padLeft("Turns", turnsWidth) << "  Outcome\n";
     for (const TournamentGame& game : standing.games)
         out << "  " << padLeft(std::to_string(game.seed), seedWidth) << "  "
+            << (sidesSwapped ? padRight(game.sidesSwapped ? "swapped" : "as given", sidesWidth) + "  " : "")
             << padLeft(hasTurns(game) ? std::to_string(game.result.turns) : "-", turnsWidth) << "  "
-            << describeOutcome(game) << "\n";
+            << describeOutcome(game, sidesSwapped) << "\n";
 }
 
 } // namespace
@@ -120,13 +145,15 @@ void printTournament(std::ostream& out, const TournamentReport& report)
 {
     const krellix::TournamentSettings& settings = report.settings;
     out << "Tournament: " << settings.gamesPerFile << (settings.gamesPerFile == 1 ? " game" : " games")
-        << " of each description, seeds " << settings.firstSeed << " to " << lastSeed(settings) << ", at most "
-        << settings.maxTurns << " turns a game\n";
+        << " of each description, seeds " << settings.firstSeed << " to " << lastSeed(settings)
+        << (settings.swapSides ? ", every seed from both sides" : "") << ", at most " << settings.maxTurns
+        << " turns a game\n";
     if (report.interrupted)
         out << "Interrupted: games in progress were stopped and the rest not played\n";
     for (const TournamentStanding& standing : krellix::Tournament::summarize(report.games))
-        printStanding(out, standing);
-    out << "\nReplay a game with: krellix-run --seed SEED GAME_FILE\n";
+        printStanding(out, standing, settings.swapSides);
+    out << "\nReplay a game with: krellix-run --seed SEED " << (settings.swapSides ? "[--swap-sides] " : "")
+        << "GAME_FILE\n";
     out.flush();
 }
 
@@ -138,6 +165,7 @@ void printTournamentJson(std::ostream& out, const TournamentReport& report)
         << "  \"firstSeed\": " << settings.firstSeed << ",\n"
         << "  \"lastSeed\": " << lastSeed(settings) << ",\n"
         << "  \"maxTurns\": " << settings.maxTurns << ",\n"
+        << (settings.swapSides ? "  \"swapSides\": true,\n" : "")
         << "  \"interrupted\": " << (report.interrupted ? "true" : "false") << ",\n"
         << "  \"descriptions\": [";
     const std::vector<TournamentStanding> standings = krellix::Tournament::summarize(report.games);
@@ -149,17 +177,28 @@ void printTournamentJson(std::ostream& out, const TournamentReport& report)
         for (std::size_t t = 0; t < standing.wins.size(); ++t)
             out << (t ? ", " : "") << "{\"team\": " << jsonString(standing.wins[t].first)
                 << ", \"wins\": " << standing.wins[t].second << "}";
-        out << "],\n"
-            << "      \"draws\": " << standing.draws << ",\n"
+        out << "],\n";
+        if (settings.swapSides) {
+            out << "      \"programWins\": [";
+            for (std::size_t p = 0; p < standing.programWins.size(); ++p)
+                out << (p ? ", " : "") << "{\"program\": " << jsonString(standing.programWins[p].first)
+                    << ", \"wins\": " << standing.programWins[p].second << "}";
+            out << "],\n";
+        }
+        out << "      \"draws\": " << standing.draws << ",\n"
             << "      \"failed\": " << standing.failed << ",\n"
             << "      \"averageTurns\": " << (standing.finished > 0 ? fixed(standing.averageTurns, 2) : "null") << ",\n"
             << "      \"games\": [";
         for (std::size_t g = 0; g < standing.games.size(); ++g) {
             const TournamentGame& game = standing.games[g];
-            out << (g ? ",\n" : "\n") << "        {\"seed\": " << game.seed << ", \"outcome\": \""
-                << outcomeName(game.outcome) << "\"";
+            out << (g ? ",\n" : "\n") << "        {\"seed\": " << game.seed;
+            if (settings.swapSides)
+                out << ", \"sidesSwapped\": " << (game.sidesSwapped ? "true" : "false");
+            out << ", \"outcome\": \"" << outcomeName(game.outcome) << "\"";
             if (game.outcome == Outcome::Won)
                 out << ", \"winner\": " << jsonString(game.result.winnerName);
+            if (game.outcome == Outcome::Won && settings.swapSides)
+                out << ", \"winnerProgram\": " << jsonString(winnerProgram(game));
             if (hasTurns(game))
                 out << ", \"turns\": " << game.result.turns;
             if (!game.error.empty())

@@ -66,6 +66,7 @@ int playGame(const runner::RunnerOptions& options)
         session.setLog(nullptr);
     if (options.seed)
         session.setPlacementSeed(*options.seed);
+    session.setSidesSwapped(options.swapSides);
     std::unique_ptr<krellix::ReplayRecorder> recorder;
     try {
         session.load(gameFile);
@@ -168,6 +169,7 @@ int playTournament(const runner::RunnerOptions& options)
     settings.firstSeed = firstSeedFor(options);
     settings.maxTurns = turnLimitFor(options);
     settings.jobs = jobsFor(options);
+    settings.swapSides = options.swapSides;
 
     krellix::Tournament tournament(settings);
     runner::TournamentReport report;
