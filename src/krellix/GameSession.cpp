@@ -257,7 +257,7 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
                                                      *placementSeed);
                 else
                     loading->placeBasesSymmetrically(static_cast<int>(teamBases), static_cast<int>(neutralBases));
-                logLine("Setting symmetric map " + size);
+                logLine("Setting map " + size + " (symmetric)");
                 continue;
             }
             if (placementSeed)

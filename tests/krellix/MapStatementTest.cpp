@@ -8,12 +8,15 @@
 #include "krellix/ScriptRegistry.h"
 #include "krellix/SymmetricGameMap.h"
 
+#include "support/SnapshotLog.h"
 #include "support/TextLines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -153,6 +156,92 @@ TEST(DrawnMapStatement, MapBeyondTheLoadersLimitsIsRefused)
     std::filesystem::remove(path);
 }
 
+// The sample maps are as fair as their comments say: the two-team maps are
+// point-symmetric with the teams' bases swapped; the arena for four looks the
+// same mirrored left to right, top to bottom and turned half round.
+TEST(DrawnMapStatement, SampleMapsAreAsFairAsTheySay)
+{
+    // Drawing row and place of a coordinate, and back.
+    const auto placeOf = [](const Coord& c) { return std::make_pair(c.getRow(), c.getCol() + c.getRow() / 2); };
+    const auto halfTurn = [](const GameWorld& world) {
+        const auto symmetry = krellix::PointSymmetry::of(*world.getMap());
+        EXPECT_TRUE(symmetry.has_value());
+        return [symmetry](const Coord& c) { return symmetry ? symmetry->mirror(c) : c; };
+    };
+    for (const char* game : {"examples/games/chokepoints.txt", "examples/games/islands.txt"}) {
+        SCOPED_TRACE(game);
+        const auto world = Loader().session.loadWorld(game);
+        const auto mirror = halfTurn(*world);
+        std::map<Coord, int> teamAt;
+        for (const krellix::GameBase* base : world->getBases())
+            teamAt[base->getCoord()] = base->hasTeam() ? base->getTeam()->getId() : -1;
+        for (const Coord& cell : world->getMap()->getAllCoords())
+            ASSERT_TRUE(world->getMap()->hasCell(mirror(cell)));
+        for (const auto& [coord, team] : teamAt) {
+            ASSERT_EQ(teamAt.count(mirror(coord)), 1u) << coordToString(coord);
+            EXPECT_EQ(teamAt[mirror(coord)], team < 0 ? -1 : 1 - team) << coordToString(coord);
+        }
+        EXPECT_GE(teamAt.size(), 4u);
+    }
+
+    const auto world = Loader().session.loadWorld("examples/games/arena4.txt");
+    const auto* map = dynamic_cast<const krellix::DrawnGameMap*>(world->getMap().get());
+    ASSERT_NE(map, nullptr);
+    const int height = map->getHeight();
+    const int width = map->getWidth();
+    // Odd rows are one place shorter.
+    const auto leftRight = [&](const Coord& c) {
+        const auto [row, k] = placeOf(c);
+        const int places = row % 2 ? width - 1 : width;
+        return place(row, places - 1 - k);
+    };
+    const auto topBottom = [&](const Coord& c) {
+        const auto [row, k] = placeOf(c);
+        return place(height - 1 - row, k);
+    };
+    const std::vector<std::pair<std::function<Coord(const Coord&)>, std::vector<int>>> symmetries = {
+        {leftRight, {1, 0, 3, 2}}, {topBottom, {2, 3, 0, 1}}, {halfTurn(*world), {3, 2, 1, 0}}};
+    std::map<Coord, int> teamAt;
+    for (const krellix::GameBase* base : world->getBases())
+        teamAt[base->getCoord()] = base->hasTeam() ? base->getTeam()->getId() : -1;
+    for (const auto& [image, teams] : symmetries) {
+        for (const Coord& cell : map->getAllCoords())
+            ASSERT_TRUE(map->hasCell(image(cell))) << coordToString(cell);
+        for (const auto& [coord, team] : teamAt) {
+            ASSERT_EQ(teamAt.count(image(coord)), 1u) << coordToString(coord);
+            EXPECT_EQ(teamAt[image(coord)], team < 0 ? -1 : teams[static_cast<std::size_t>(team)]);
+        }
+    }
+    EXPECT_EQ(world->getTeams().size(), 4u);
+}
+
+// The drawn sample games played for a while with the built-in programs:
+// every robot stands on a cell, and every move and shot aims at one.
+TEST(DrawnMapStatement, SampleGamesPlayOnTheirCellsOnly)
+{
+    for (const char* game :
+         {"examples/games/chokepoints.txt", "examples/games/islands.txt", "examples/games/arena4.txt"}) {
+        SCOPED_TRACE(game);
+        const krellix::test::PlayedGame played = krellix::test::playGame(game, 11, 250);
+        const std::set<Coord> cells(played.init.getCells().begin(), played.init.getCells().end());
+        std::size_t mostRobots = 0;
+        for (const krellix::GameState& frame : played.frames) {
+            mostRobots = std::max(mostRobots, frame.getRobots().size());
+            for (const krellix::RobotState& robot : frame.getRobots()) {
+                ASSERT_EQ(cells.count(robot.getCoord()), 1u) << "turn " << frame.getIteration();
+                if (robot.isMoving()) {
+                    ASSERT_EQ(cells.count(robot.getMoveCoord()), 1u) << "turn " << frame.getIteration();
+                }
+                if (robot.isShooting()) {
+                    ASSERT_EQ(cells.count(robot.getShootCoord()), 1u) << "turn " << frame.getIteration();
+                }
+            }
+        }
+        EXPECT_GT(mostRobots, 20u);
+        EXPECT_EQ(played.frames.size(), 251u);
+    }
+}
+
 struct SymmetricCase {
     std::uint32_t width;
     std::uint32_t height;
@@ -219,7 +308,7 @@ TEST(SymmetricMapStatement, PlacesBasesPointSymmetricallyForEverySeed)
             expectSymmetricBases(*world, c);
             EXPECT_EQ(world->getPlacementSeed(), seed);
             EXPECT_EQ(lines(loader.log.str()).back(),
-                      "Setting symmetric map " + std::to_string(c.width) + "x" + std::to_string(c.height));
+                      "Setting map " + std::to_string(c.width) + "x" + std::to_string(c.height) + " (symmetric)");
         }
     }
 }
