@@ -277,6 +277,8 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
             throw std::runtime_error("Can't swap sides in game file " + name + ": it has " +
                                      std::to_string(teams.size()) + " teams, not two");
         teams[0]->exchangeProgramWith(*teams[1]);
+        logLine("Sides swapped: " + teams[0]->getName() + " plays " + teams[0]->getProgramName() + ", " +
+                teams[1]->getName() + " plays " + teams[1]->getProgramName());
     }
     return loading;
 }

@@ -378,6 +378,7 @@ TEST(SidesSwapped, TeamsTradeProgramsAndKeepEverythingElse)
     EXPECT_EQ(after->getTeams()[1]->getName(), "Blue");
     EXPECT_EQ(after->getTeams()[1]->getProgramName(), "bot");
     EXPECT_EQ(after->getTeams()[1]->getScript(), swapped.session.getScripts().find("bot"));
+    EXPECT_EQ(lines(swapped.log.str()).back(), "Sides swapped: Red plays smartbot, Blue plays bot");
     EXPECT_EQ(baseCoords(*after), baseCoords(*before)) << "the bases stay where the seed puts them";
     for (std::size_t i = 0; i < after->getBases().size(); ++i)
         EXPECT_EQ(after->getBases()[i]->hasTeam() ? after->getBases()[i]->getTeam()->getName() : "",
