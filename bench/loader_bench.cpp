@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -47,5 +50,41 @@ void BM_LoadMostBasesOnASmallMap(benchmark::State& state)
     loadDescription(state, "team Red bot team Blue smartbot rmap 150 150 5000 5000");
 }
 BENCHMARK(BM_LoadMostBasesOnASmallMap)->Unit(benchmark::kMillisecond);
+
+// Symmetric placement searches for a free cell whose mirror is free too.
+void BM_LoadLargestSymmetricMapWithMostBases(benchmark::State& state)
+{
+    loadDescription(state, "team Red bot team Blue smartbot smap 1000 1000 5000 5000");
+}
+BENCHMARK(BM_LoadLargestSymmetricMapWithMostBases)->Unit(benchmark::kMillisecond);
+
+void BM_LoadMostSymmetricBasesOnASmallMap(benchmark::State& state)
+{
+    loadDescription(state, "team Red bot team Blue smartbot smap 150 150 5000 5000");
+}
+BENCHMARK(BM_LoadMostSymmetricBasesOnASmallMap)->Unit(benchmark::kMillisecond);
+
+// A drawn map of 1000 by 1000 cells (a 2 MB file) with a base per team and a
+// lake in the middle: reading it, drawing it again for replays, building the map.
+void BM_LoadLargestDrawnMap(benchmark::State& state)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "krellix-bench-largest.map";
+    {
+        std::ofstream out(path);
+        out << "title: Largest\n";
+        for (int row = 0; row < 1000; ++row) {
+            std::string line = row % 2 ? " " : "";
+            for (int place = 0; place < 1000; ++place) {
+                const bool lake = row > 400 && row < 600 && place > 400 && place < 600;
+                const char c = row == 500 && place == 10 ? '1' : row == 500 && place == 990 ? '2' : lake ? '~' : '.';
+                line += place ? std::string(" ") + c : std::string(1, c);
+            }
+            out << line << "\n";
+        }
+    }
+    loadDescription(state, "team Red bot team Blue smartbot map " + path.string());
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_LoadLargestDrawnMap)->Unit(benchmark::kMillisecond);
 
 } // namespace

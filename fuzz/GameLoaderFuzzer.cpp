@@ -5,9 +5,10 @@
 // The harness runs no robot program and opens no file outside its sandbox:
 // the session only resolves the built-in programs (no script is compiled and
 // no library is loaded), and inputs naming a path other than a file directly
-// under examples/configs/ or tests/data/games/ of the working directory are
-// skipped, so a configuration line cannot read arbitrary files. scripts/fuzz.sh
-// runs it in a directory holding copies of those configuration files.
+// under examples/configs/, examples/maps/, tests/data/games/ or
+// tests/data/maps/ of the working directory are skipped, so a configuration
+// or map line cannot read arbitrary files. scripts/fuzz.sh runs it in a
+// directory holding copies of those configuration and map files.
 
 #include "krellix/GameMap.h"
 #include "krellix/GameSession.h"
@@ -21,7 +22,8 @@
 
 namespace {
 
-const char* const SANDBOX_DIRECTORIES[] = {"examples/configs/", "tests/data/games/"};
+const char* const SANDBOX_DIRECTORIES[] = {"examples/configs/", "examples/maps/", "tests/data/games/",
+                                           "tests/data/maps/"};
 
 bool isSandboxPath(const std::string& word)
 {

@@ -6,6 +6,7 @@
 #include "krellix/GameSessionManager.h"
 #include "krellix/GameWorld.h"
 #include "krellix/ReplayReader.h"
+#include "krellix/ReplayRecorder.h"
 #include "krellix2d/ColorContrast.h"
 #include "krellix2d/Inspector.h"
 #include "krellix2d/Player.h"
@@ -77,6 +78,7 @@ krellix::ReplayMetadata describeGame(const krellix::GameWorld& world, const std:
     metadata.seed = world.getPlacementSeed();
     metadata.date = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
     metadata.krellixVersion = QApplication::applicationVersion().toStdString();
+    metadata.map = krellix::ReplayRecorder::describeMap(world);
     return metadata;
 }
 

@@ -16,7 +16,8 @@ GameResult::GameResult(const GameWorld& world, std::int32_t turnsPlayed)
         }
     }
     for (const Team* team : world.getTeams())
-        teams.push_back(TeamResult{team->getId(), team->getName(), world.countRobots(team->getId()), 0});
+        teams.push_back(
+            TeamResult{team->getId(), team->getName(), world.countRobots(team->getId()), 0, team->getProgramName()});
     for (const GameBase* base : world.getBases()) {
         const Team* owner = base->getTeam();
         if (!owner) {

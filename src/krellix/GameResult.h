@@ -17,6 +17,8 @@ struct GameResult {
         std::string name;
         int robots = 0;
         int bases = 0;
+        // The program string of the team's line.
+        std::string program;
     };
 
     GameResult() = default;

@@ -2,15 +2,20 @@
 
 #include "krellix/BuiltinScripts.h"
 #include "krellix/DescriptionPath.h"
+#include "krellix/DrawnGameMap.h"
 #include "krellix/GameListener.h"
 #include "krellix/GameWorld.h"
 #include "krellix/LocalScript.h"
 #include "krellix/RectangularGameMap.h"
 #include "krellix/RunControl.h"
 #include "krellix/ScriptRegistry.h"
+#include "krellix/SymmetricGameMap.h"
 #include "krellix/TurnResolver.h"
 #include "krellix/WordReader.h"
+#include "maps/MapReader.h"
+#include "maps/MapWriter.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -51,19 +56,45 @@ std::string readOperand(WordReader& words, const std::string& statement)
     return word;
 }
 
-std::uint32_t readCount(WordReader& words, std::string& statement)
+std::uint32_t readCount(WordReader& words, const std::string& tag, std::string& statement)
 {
     const std::string word = readOperand(words, statement);
     statement += " " + word;
     std::uint64_t value = 0;
     for (char c : word) {
         if (c < '0' || c > '9')
-            throw std::runtime_error("Invalid operand of rmap: " + word);
+            throw std::runtime_error("Invalid operand of " + tag + ": " + word);
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
         if (value > std::numeric_limits<std::uint32_t>::max())
-            throw std::runtime_error("Invalid operand of rmap: " + word);
+            throw std::runtime_error("Invalid operand of " + tag + ": " + word);
     }
     return static_cast<std::uint32_t>(value);
+}
+
+// Reads the map file and puts its cells and bases into the world. Returns the line the loader logs.
+std::string setDrawnMap(GameWorld& world, const std::string& written, const std::string& path)
+{
+    maps::MapLimits limits;
+    limits.maxSide = GameSession::MAX_MAP_SIDE;
+    limits.maxCells = GameSession::MAX_MAP_CELLS;
+    limits.maxBases = GameSession::MAX_BASES;
+    limits.teams = static_cast<int>(std::min<std::size_t>(world.getTeams().size(), 9));
+    const maps::DrawnMap drawn = maps::MapReader::readFile(path, limits);
+    auto map = std::make_shared<DrawnGameMap>(written, drawn.title, drawn.author, maps::MapWriter::draw(drawn),
+                                              drawn.width, drawn.height);
+    for (const Coord& cell : drawn.cells)
+        map->addCell(cell);
+    world.setMap(map);
+    // Team bases first, as random placement puts them.
+    for (const maps::PlacedBase& base : drawn.bases)
+        if (base.team > 0)
+            world.addBase(world.getTeams()[static_cast<std::size_t>(base.team - 1)], base.coord);
+    for (const maps::PlacedBase& base : drawn.bases)
+        if (base.team == 0)
+            world.addBase(nullptr, base.coord);
+    return "Setting map " + written + (drawn.title.empty() ? "" : " (" + drawn.title + ")") + ": " +
+           std::to_string(drawn.width) + "x" + std::to_string(drawn.height) + ", " +
+           std::to_string(drawn.cells.size()) + " cells";
 }
 
 } // namespace
@@ -176,14 +207,26 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
             team->setRobotConfig(robotConfig);
             team->setBaseConfig(baseConfig);
             logLine("Adding team " + name + " (" + program + ")");
-        } else if (word == "rmap") {
+        } else if (word == "map") {
             if (loading->getMap())
-                throw std::runtime_error("Duplicate statement: rmap");
+                throw std::runtime_error("Duplicate statement: " + word);
+            const std::string mapWord = readOperand(words, word);
+            const std::string line = setDrawnMap(*loading, mapWord, resolveDescriptionPath(mapWord, descriptionFolder));
+            // Records the seed in use, as for a random map; the drawing places every base.
+            if (placementSeed)
+                loading->placeBases(0, 0, *placementSeed);
+            else
+                loading->placeBases(0, 0);
+            logLine(line);
+        } else if (word == "rmap" || word == "smap") {
+            if (loading->getMap())
+                throw std::runtime_error("Duplicate statement: " + word);
+            const bool symmetric = word == "smap";
             std::string statement = word;
-            const std::uint32_t width = readCount(words, statement);
-            const std::uint32_t height = readCount(words, statement);
-            const std::uint32_t teamBases = readCount(words, statement);
-            const std::uint32_t neutralBases = readCount(words, statement);
+            const std::uint32_t width = readCount(words, word, statement);
+            const std::uint32_t height = readCount(words, word, statement);
+            const std::uint32_t teamBases = readCount(words, word, statement);
+            const std::uint32_t neutralBases = readCount(words, word, statement);
             const std::string size = std::to_string(width) + "x" + std::to_string(height);
             if (width == 0 || height == 0)
                 throw std::runtime_error("Map too small: " + size + " (at least 1 on a side)");
@@ -197,11 +240,26 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
                                          std::to_string(MAX_BASES) + ")");
             if (teamBases > 0 && loading->getTeams().empty())
                 throw std::runtime_error("Can't place team bases without a team");
+            std::shared_ptr<GameMap> map;
+            if (symmetric)
+                map = std::make_shared<SymmetricGameMap>(static_cast<std::int32_t>(width),
+                                                         static_cast<std::int32_t>(height));
+            else
+                map = std::make_shared<RectangularGameMap>(static_cast<std::int32_t>(width),
+                                                           static_cast<std::int32_t>(height));
             // Placement would run out of cells anyway, after a long random search.
-            if (bases > cells)
+            if (bases > static_cast<std::uint64_t>(map->getCellCount()))
                 throw std::runtime_error("Can't find free cell");
-            loading->setMap(std::make_shared<RectangularGameMap>(static_cast<std::int32_t>(width),
-                                                                 static_cast<std::int32_t>(height)));
+            loading->setMap(map);
+            if (symmetric) {
+                if (placementSeed)
+                    loading->placeBasesSymmetrically(static_cast<int>(teamBases), static_cast<int>(neutralBases),
+                                                     *placementSeed);
+                else
+                    loading->placeBasesSymmetrically(static_cast<int>(teamBases), static_cast<int>(neutralBases));
+                logLine("Setting map " + size + " (symmetric)");
+                continue;
+            }
             if (placementSeed)
                 loading->placeBases(static_cast<int>(teamBases), static_cast<int>(neutralBases), *placementSeed);
             else
@@ -212,7 +270,16 @@ std::shared_ptr<GameWorld> GameSession::loadWorld(std::istream& in, const std::s
         }
     }
     if (!loading->getMap())
-        throw std::runtime_error("Missing rmap statement in game file " + name);
+        throw std::runtime_error("Missing map statement (rmap, smap or map) in game file " + name);
+    if (sidesSwapped) {
+        const std::vector<Team*>& teams = loading->getTeams();
+        if (teams.size() != 2)
+            throw std::runtime_error("Can't swap sides in game file " + name + ": it has " +
+                                     std::to_string(teams.size()) + " teams, not two");
+        teams[0]->exchangeProgramWith(*teams[1]);
+        logLine("Sides swapped: " + teams[0]->getName() + " plays " + teams[0]->getProgramName() + ", " +
+                teams[1]->getName() + " plays " + teams[1]->getProgramName());
+    }
     return loading;
 }
 

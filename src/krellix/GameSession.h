@@ -100,6 +100,10 @@ public:
     // How native robot libraries named by descriptions loaded from now on
     // run: sandboxed (the default) or in process.
     void setNativeLibrarySettings(const NativeLibrarySettings& settings);
+    // When true, the two teams of a loaded description trade their programs
+    // (Team::exchangeProgramWith), so that every program plays the other
+    // side; a description without exactly two teams is then refused.
+    void setSidesSwapped(bool swapped) { sidesSwapped = swapped; }
     // Where loading reports its steps (standard output by default); null for silence.
     void setLog(std::ostream* stream) { log = stream; }
 
@@ -131,6 +135,7 @@ private:
     std::string runError;
     std::optional<unsigned int> placementSeed;
     bool programFilesAllowed = true;
+    bool sidesSwapped = false;
     std::ostream* log;
 };
 

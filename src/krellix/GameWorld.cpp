@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <unordered_set>
 
 namespace krellix {
@@ -107,17 +109,83 @@ void GameWorld::dealBases(int teamBases, int neutralBases)
         addBase(nullptr, findBasePlace(5, 2));
 }
 
+bool GameWorld::isFarFromBases(const Coord& candidate, int minimumDistance) const
+{
+    return std::none_of(bases.begin(), bases.end(),
+                        [&](const GameBase* base) { return base->getCoord().distanceTo(candidate) < minimumDistance; });
+}
+
 Coord GameWorld::findBasePlace(int minimumDistance, int radius) const
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
         const Coord candidate = map->getRandomFreeCell()->getCoord();
-        const bool farEnough = std::none_of(bases.begin(), bases.end(), [&](const GameBase* base) {
-            return base->getCoord().distanceTo(candidate) < minimumDistance;
-        });
-        if (farEnough && map->isAreaOnMap(candidate, radius))
+        if (isFarFromBases(candidate, minimumDistance) && map->isAreaOnMap(candidate, radius))
             return candidate;
     }
     return map->getRandomFreeCell()->getCoord();
+}
+
+void GameWorld::placeBasesSymmetrically(int teamBases, int neutralBases)
+{
+    placeBasesSymmetrically(teamBases, neutralBases, static_cast<unsigned int>(std::time(nullptr)));
+}
+
+void GameWorld::placeBasesSymmetrically(int teamBases, int neutralBases, unsigned int seed)
+{
+    if (teamBases > 0 && teams.size() != 2)
+        throw std::runtime_error("Symmetric team bases need two teams, not " + std::to_string(teams.size()));
+    if (teamBases > 0 && teamBases % 2 != 0)
+        throw std::runtime_error("Symmetric team bases come in pairs: " + std::to_string(teamBases) +
+                                 " is an odd number");
+    const std::optional<PointSymmetry> symmetry = map ? PointSymmetry::of(*map) : std::nullopt;
+    if (!symmetry && (teamBases > 0 || neutralBases > 0))
+        throw std::runtime_error("Can't place bases symmetrically: the map is not point-symmetric");
+    const std::optional<Coord> centre = symmetry ? symmetry->centre() : std::nullopt;
+    const bool neutralOnCentre = neutralBases > 0 && neutralBases % 2 != 0;
+    if (neutralOnCentre && (!centre || !map->hasCell(*centre)))
+        throw std::runtime_error("An odd number of symmetric neutral bases needs a centre cell, and this map has none");
+    placementSeed = seed;
+    seedRandom(seed);
+    for (int pair = 0; pair < teamBases / 2; ++pair) {
+        const Coord place = findMirroredBasePlace(*symmetry, 5, 2);
+        addBase(teams[0], place);
+        addBase(teams[1], symmetry->mirror(place));
+    }
+    if (neutralOnCentre) {
+        if (!map->getCell(*centre)->isFree())
+            throw std::runtime_error("Can't find free cell");
+        addBase(nullptr, *centre);
+    }
+    for (int pair = 0; pair < neutralBases / 2; ++pair) {
+        const Coord place = findMirroredBasePlace(*symmetry, 5, 2);
+        addBase(nullptr, place);
+        addBase(nullptr, symmetry->mirror(place));
+    }
+}
+
+Coord GameWorld::findMirroredBasePlace(const PointSymmetry& symmetry, int minimumDistance, int radius) const
+{
+    const auto pairs = [&](const Coord& candidate) {
+        const Coord mirror = symmetry.mirror(candidate);
+        return mirror != candidate && map->getCell(mirror)->isFree();
+    };
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const Coord candidate = map->getRandomFreeCell()->getCoord();
+        const Coord mirror = symmetry.mirror(candidate);
+        if (pairs(candidate) && candidate.distanceTo(mirror) >= minimumDistance &&
+            isFarFromBases(candidate, minimumDistance) && isFarFromBases(mirror, minimumDistance) &&
+            map->isAreaOnMap(candidate, radius))
+            return candidate;
+    }
+    // As findBasePlace falls back to any free cell, any pair of free cells.
+    // Symmetric placement leaves the mirror of every free cell free, so only
+    // a draw of the centre cell misses.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const Coord candidate = map->getRandomFreeCell()->getCoord();
+        if (pairs(candidate))
+            return candidate;
+    }
+    throw std::runtime_error("Can't find free cell");
 }
 
 GameRobot* GameWorld::constructRobot(GameBase* base)

@@ -5,6 +5,7 @@
 #include "krellix/GameBase.h"
 #include "krellix/GameMap.h"
 #include "krellix/GameRobot.h"
+#include "krellix/PointSymmetry.h"
 #include "krellix/Team.h"
 #include "krellix/TeamForfeit.h"
 
@@ -45,6 +46,15 @@ public:
     // The same with a given seed, so that a game can be repeated.
     void placeBases(int teamBases, int neutralBases, unsigned int seed);
     Coord findBasePlace(int minimumDistance, int radius) const;
+    // Places the bases point-symmetrically about the centre of a map that is
+    // point-symmetric: every base of the first team mirrors one of the
+    // second's, and neutral bases come in mirrored pairs and, when their
+    // number is odd, one on the centre cell. Seeded like placeBases; a
+    // different number of teams, an odd number of team bases, or an odd
+    // number of neutral bases on a map without a centre cell is refused
+    // before any base is placed.
+    void placeBasesSymmetrically(int teamBases, int neutralBases);
+    void placeBasesSymmetrically(int teamBases, int neutralBases, unsigned int seed);
     // The seed of the last base placement.
     unsigned int getPlacementSeed() const { return placementSeed; }
 
@@ -66,6 +76,10 @@ public:
 
 private:
     void dealBases(int teamBases, int neutralBases);
+    // No base placed so far is closer than minimumDistance.
+    bool isFarFromBases(const Coord& candidate, int minimumDistance) const;
+    // A free cell whose mirror is another free cell, chosen by the rules of findBasePlace for both.
+    Coord findMirroredBasePlace(const PointSymmetry& symmetry, int minimumDistance, int radius) const;
 
     std::shared_ptr<GameMap> map;
     std::map<std::int32_t, std::shared_ptr<GameRobot>> robotsById;

@@ -527,6 +527,17 @@ ReplayMetadata readMetadata(ByteReader& in)
     return metadata;
 }
 
+ReplayMap readMap(ByteReader& in)
+{
+    ReplayMap map;
+    map.file = in.text();
+    map.title = in.text();
+    map.author = in.text();
+    map.drawing = in.text();
+    in.expectEnd();
+    return map;
+}
+
 GameInitState readInitState(ByteReader& in)
 {
     GameInitState state;
@@ -608,6 +619,28 @@ ReplayMetadata decodeMetadata(const CompressedPayload& payload)
 {
     ByteReader in(payload);
     return readMetadata(in);
+}
+
+std::vector<std::uint8_t> encodeMap(const ReplayMap& map)
+{
+    ByteWriter out;
+    out.text(map.file);
+    out.text(map.title);
+    out.text(map.author);
+    out.text(map.drawing);
+    return out.bytes;
+}
+
+ReplayMap decodeMap(const std::vector<std::uint8_t>& bytes)
+{
+    ByteReader in(bytes);
+    return readMap(in);
+}
+
+ReplayMap decodeMap(const CompressedPayload& payload)
+{
+    ByteReader in(payload);
+    return readMap(in);
 }
 
 std::vector<std::uint8_t> encodeInitState(const GameInitState& state)

@@ -26,6 +26,8 @@ constexpr std::uint32_t CHUNK_INIT = 0x54494e49;        // "INIT"
 constexpr std::uint32_t CHUNK_KEY_FRAME = 0x4659454b;   // "KEYF"
 constexpr std::uint32_t CHUNK_DELTA_FRAME = 0x544c4544; // "DELT"
 constexpr std::uint32_t CHUNK_END = 0x52444e45;         // "ENDR"
+// Optional, between the metadata and the initial state: the drawn map played on.
+constexpr std::uint32_t CHUNK_MAP = 0x4450414d; // "MAPD"
 constexpr std::size_t FILE_HEADER_SIZE = 16;
 constexpr std::size_t CHUNK_HEADER_SIZE = 16;
 // A chunk larger than this is not something we wrote.
@@ -63,6 +65,10 @@ struct FrameChunkRecord {
 std::vector<std::uint8_t> encodeMetadata(const ReplayMetadata& metadata);
 ReplayMetadata decodeMetadata(const std::vector<std::uint8_t>& bytes);
 ReplayMetadata decodeMetadata(const CompressedPayload& payload);
+
+std::vector<std::uint8_t> encodeMap(const ReplayMap& map);
+ReplayMap decodeMap(const std::vector<std::uint8_t>& bytes);
+ReplayMap decodeMap(const CompressedPayload& payload);
 
 std::vector<std::uint8_t> encodeInitState(const GameInitState& state);
 GameInitState decodeInitState(const std::vector<std::uint8_t>& bytes);

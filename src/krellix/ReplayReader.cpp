@@ -150,6 +150,13 @@ void ReplayReader::scan()
             });
             haveMetadata = true;
             break;
+        case ReplayCodec::CHUNK_MAP:
+            if (!haveMetadata || haveInit || metadata.map)
+                fail("misplaced map");
+            metadata.map = decodeChunk(entry, "map: ", [](const ReplayCodec::CompressedPayload& payload) {
+                return ReplayCodec::decodeMap(payload);
+            });
+            break;
         case ReplayCodec::CHUNK_INIT:
             if (!haveMetadata || haveInit)
                 fail("misplaced initial state");
@@ -193,6 +200,7 @@ bool ReplayReader::isKnownChunkType(std::uint32_t type) const
     case ReplayCodec::CHUNK_DELTA_FRAME:
         return true;
     case ReplayCodec::CHUNK_END:
+    case ReplayCodec::CHUNK_MAP:
         return formatVersion >= ReplayCodec::FIRST_VERSION_WITH_END_RECORD;
     default:
         return false;

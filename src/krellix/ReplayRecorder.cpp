@@ -1,5 +1,6 @@
 #include "krellix/ReplayRecorder.h"
 
+#include "krellix/DrawnGameMap.h"
 #include "krellix/GameWorld.h"
 #include "krellix/Version.h"
 
@@ -21,7 +22,16 @@ ReplayMetadata ReplayRecorder::describe(const GameWorld& world, const std::strin
     metadata.seed = world.getPlacementSeed();
     metadata.date = formatDate(playedAt);
     metadata.krellixVersion = KRELLIX_VERSION;
+    metadata.map = describeMap(world);
     return metadata;
+}
+
+std::optional<ReplayMap> ReplayRecorder::describeMap(const GameWorld& world)
+{
+    const auto* drawn = dynamic_cast<const DrawnGameMap*>(world.getMap().get());
+    if (!drawn)
+        return std::nullopt;
+    return ReplayMap{drawn->getFile(), drawn->getTitle(), drawn->getAuthor(), drawn->getDrawing()};
 }
 
 std::string ReplayRecorder::formatDate(std::time_t time)

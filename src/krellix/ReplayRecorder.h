@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace krellix {
@@ -22,9 +23,12 @@ public:
     ReplayRecorder(const std::string& path, const ReplayMetadata& metadata);
 
     // The game file name as given, the teams with their names and program
-    // strings, the world's placement seed, the given time and this version.
+    // strings, the world's placement seed, the given time, this version and
+    // the drawn map.
     static ReplayMetadata describe(const GameWorld& world, const std::string& gameFile,
                                    std::time_t playedAt = std::time(nullptr));
+    // The drawn map the world is played on, or nothing for a map not drawn in a file.
+    static std::optional<ReplayMap> describeMap(const GameWorld& world);
     // A time in ISO 8601 UTC, such as 2026-12-16T12:00:00Z.
     static std::string formatDate(std::time_t time);
 

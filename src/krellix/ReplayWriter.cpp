@@ -26,6 +26,8 @@ ReplayWriter::ReplayWriter(const std::string& replayPath, const ReplayMetadata& 
     putLittleEndian(header + 8, ReplayCodec::FORMAT_VERSION);
     writeBytes(header, sizeof header);
     writeChunk(ReplayCodec::CHUNK_METADATA, ReplayCodec::encodeMetadata(metadata));
+    if (metadata.map)
+        writeChunk(ReplayCodec::CHUNK_MAP, ReplayCodec::encodeMap(*metadata.map));
 }
 
 ReplayWriter::~ReplayWriter()

@@ -1,5 +1,7 @@
 #include "krellix/Team.h"
 
+#include <utility>
+
 namespace krellix {
 
 Team::Team(std::int32_t id, std::string name, Script* script)
@@ -11,6 +13,12 @@ Team::Team(std::int32_t id, std::string name, Script* script)
 std::string Team::describe(const std::string& name, const std::string& programName)
 {
     return "Team " + name + (programName.empty() ? "" : " (" + programName + ")");
+}
+
+void Team::exchangeProgramWith(Team& other)
+{
+    std::swap(script, other.script);
+    std::swap(programName, other.programName);
 }
 
 } // namespace krellix

@@ -22,6 +22,9 @@ public:
     // The program string that named the script in the game description.
     const std::string& getProgramName() const { return programName; }
     void setProgramName(std::string value) { programName = std::move(value); }
+    // The two teams trade their programs and program strings; everything
+    // else (name, bases, strengths) stays with the team.
+    void exchangeProgramWith(Team& other);
     // How messages name the team: "Team NAME (PROGRAM)", or "Team NAME"
     // for a team built without a program string.
     std::string describe() const { return describe(name, programName); }

@@ -18,6 +18,16 @@ namespace krellix {
 namespace {
 // How often the calling thread reports progress and passes a stop request on.
 constexpr std::chrono::milliseconds POLL_INTERVAL(100);
+
+// The count of the named line, added at the end when it is new.
+int& winsOf(std::vector<std::pair<std::string, int>>& table, const std::string& name)
+{
+    auto line = std::find_if(table.begin(), table.end(),
+                             [&](const std::pair<std::string, int>& entry) { return entry.first == name; });
+    if (line == table.end())
+        line = table.emplace(table.end(), name, 0);
+    return line->second;
+}
 } // namespace
 
 bool TournamentGame::operator==(const TournamentGame& other) const
@@ -27,17 +37,18 @@ bool TournamentGame::operator==(const TournamentGame& other) const
             return false;
         for (std::size_t i = 0; i < a.teams.size(); ++i)
             if (a.teams[i].id != b.teams[i].id || a.teams[i].name != b.teams[i].name ||
-                a.teams[i].robots != b.teams[i].robots || a.teams[i].bases != b.teams[i].bases)
+                a.teams[i].program != b.teams[i].program || a.teams[i].robots != b.teams[i].robots ||
+                a.teams[i].bases != b.teams[i].bases)
                 return false;
         return true;
     };
-    return gameFile == other.gameFile && seed == other.seed && outcome == other.outcome && error == other.error &&
-           result.winnerId == other.result.winnerId && result.winnerName == other.result.winnerName &&
-           result.turns == other.result.turns && result.turnLimitReached == other.result.turnLimitReached &&
-           result.stopped == other.result.stopped && result.error == other.result.error &&
-           result.survivorForfeited == other.result.survivorForfeited && result.forfeits == other.result.forfeits &&
-           result.neutralBases == other.result.neutralBases && result.seed == other.result.seed &&
-           sameTeams(result, other.result) && description == other.description;
+    return gameFile == other.gameFile && seed == other.seed && sidesSwapped == other.sidesSwapped &&
+           outcome == other.outcome && error == other.error && result.winnerId == other.result.winnerId &&
+           result.winnerName == other.result.winnerName && result.turns == other.result.turns &&
+           result.turnLimitReached == other.result.turnLimitReached && result.stopped == other.result.stopped &&
+           result.error == other.result.error && result.survivorForfeited == other.result.survivorForfeited &&
+           result.forfeits == other.result.forfeits && result.neutralBases == other.result.neutralBases &&
+           result.seed == other.result.seed && sameTeams(result, other.result) && description == other.description;
 }
 
 Tournament::Tournament(TournamentSettings value) : settings(std::move(value))
@@ -52,7 +63,7 @@ Tournament::Tournament(TournamentSettings value) : settings(std::move(value))
 
 int Tournament::getGameCount() const
 {
-    return static_cast<int>(settings.gameFiles.size()) * settings.gamesPerFile;
+    return static_cast<int>(settings.gameFiles.size()) * settings.gamesPerFile * (settings.swapSides ? 2 : 1);
 }
 
 std::vector<TournamentGame> Tournament::run(const std::function<void(int, int)>& progress,
@@ -64,7 +75,11 @@ std::vector<TournamentGame> Tournament::run(const std::function<void(int, int)>&
             TournamentGame game;
             game.gameFile = gameFile;
             game.seed = settings.firstSeed + static_cast<std::uint32_t>(i);
-            toPlay.push_back(std::move(game));
+            toPlay.push_back(game);
+            if (settings.swapSides) {
+                game.sidesSwapped = true;
+                toPlay.push_back(std::move(game));
+            }
         }
     return play(std::move(toPlay), progress, ended);
 }
@@ -156,6 +171,7 @@ void Tournament::playGame(TournamentGame& game, std::int32_t index)
     session.setLog(nullptr);
     session.setPlacementSeed(game.seed);
     session.setNativeLibrarySettings(settings.native);
+    session.setSidesSwapped(game.sidesSwapped);
     try {
         if (game.description.empty()) {
             session.load(game.gameFile);
@@ -210,12 +226,9 @@ std::vector<TournamentStanding> Tournament::summarize(const std::vector<Tourname
         }
         standing->games.push_back(game);
         for (const GameResult::TeamResult& team : game.result.teams) {
-            const bool known = std::any_of(standing->wins.begin(), standing->wins.end(),
-                                           [&](const std::pair<std::string, int>& w) { return w.first == team.name; });
-            if (!known) {
-                standing->wins.emplace_back(team.name, 0);
-                standing->forfeits.emplace_back(team.name, 0);
-            }
+            winsOf(standing->wins, team.name);
+            winsOf(standing->forfeits, team.name);
+            winsOf(standing->programWins, team.program);
         }
         for (const TeamForfeit& forfeit : game.result.forfeits)
             for (auto& forfeits : standing->forfeits)
@@ -223,9 +236,10 @@ std::vector<TournamentStanding> Tournament::summarize(const std::vector<Tourname
                     ++forfeits.second;
         switch (game.outcome) {
         case TournamentGame::Outcome::Won:
-            for (auto& wins : standing->wins)
-                if (wins.first == game.result.winnerName)
-                    ++wins.second;
+            ++winsOf(standing->wins, game.result.winnerName);
+            for (const GameResult::TeamResult& team : game.result.teams)
+                if (team.id == game.result.winnerId)
+                    ++winsOf(standing->programWins, team.program);
             break;
         case TournamentGame::Outcome::Draw:
             ++standing->draws;

@@ -31,6 +31,10 @@ struct TournamentSettings {
     std::int32_t maxTurns = 5000;
     // How the games run native robot libraries.
     NativeLibrarySettings native;
+    // Every seed is played twice, the second time with the programs of the
+    // two teams exchanged (GameSession::setSidesSwapped), so that what a map
+    // or a seed gives one side cancels out.
+    bool swapSides = false;
 };
 
 // One game of a tournament.
@@ -42,6 +46,8 @@ struct TournamentGame {
     // When not empty, the game description itself, played instead of reading gameFile.
     std::string description;
     std::uint32_t seed = 0;
+    // Played with the two teams' programs exchanged.
+    bool sidesSwapped = false;
     Outcome outcome = Outcome::NotPlayed;
     // How the game ended; for a game that could not be loaded only error is set.
     GameResult result;
@@ -58,6 +64,8 @@ struct TournamentStanding {
     // Games each team forfeited, in the same order as wins; a forfeit is a
     // lost game, whoever had the last robots.
     std::vector<std::pair<std::string, int>> forfeits;
+    // Per program string, in the order met; teams of the same program share a line.
+    std::vector<std::pair<std::string, int>> programWins;
     int draws = 0;
     int failed = 0;
     // Won or drawn games, over which the average is taken.

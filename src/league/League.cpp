@@ -112,10 +112,6 @@ LeagueDefinition League::prepare(LeagueDefinition requested, const krellix::Nati
         try {
             load(config + "team A bot\nteam B bot\n" + map.statement() + "\n", "map " + map.getName(), native);
         } catch (const std::exception& error) {
-            if (map.isFile() && std::string(error.what()) == "Invalid or unknown tag: map")
-                throw std::runtime_error("Map " + map.getName() +
-                                         ": this Krellix cannot read drawn map files yet; give a size such as "
-                                         "24x16:2:0 (WIDTHxHEIGHT:TEAM_BASES:NEUTRAL_BASES)");
             throw std::runtime_error("Map " + map.getName() + ": " + error.what());
         }
     }

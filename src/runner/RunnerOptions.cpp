@@ -68,6 +68,7 @@ const std::vector<OptionSpec>& optionTable()
              o.jobs = parsePositive("--jobs", value, RunnerOptions::MAX_JOBS);
          }},
         {"--json", false, [](RunnerOptions& o, const std::string&) { o.json = true; }},
+        {"--swap-sides", false, [](RunnerOptions& o, const std::string&) { o.swapSides = true; }},
         {"--league", false, [](RunnerOptions& o, const std::string&) { o.league = true; }},
         {"--merge", false, [](RunnerOptions& o, const std::string&) { o.merge = true; }},
         {"--maps", true,
@@ -186,6 +187,7 @@ RunnerOptions parseRunnerArguments(const std::vector<std::string>& arguments)
         playsOnly(options.seed.has_value(), "--seed");
         playsOnly(options.maxTurns > 0, "--max-turns");
         playsOnly(!options.replayFile.empty(), "--replay");
+        playsOnly(options.swapSides, "--swap-sides");
         if (options.gameFiles.empty())
             throw UsageError("--merge needs the results files of a league's shards");
         return options;
@@ -193,6 +195,8 @@ RunnerOptions parseRunnerArguments(const std::vector<std::string>& arguments)
     if (options.league) {
         if (!options.replayFile.empty())
             throw UsageError("--replay records a single game and cannot be used with --league");
+        if (options.swapSides)
+            throw UsageError("--swap-sides is for games and tournaments; a league plays every seed from both sides");
         if (options.shard && !options.seed)
             throw UsageError("--shard needs --seed, so that every shard plays the same league");
         if (options.gameFiles.size() < 2)
@@ -218,7 +222,8 @@ RunnerOptions parseRunnerArguments(const std::vector<std::string>& arguments)
     if (options.isTournament()) {
         if (!options.replayFile.empty())
             throw UsageError("--replay records a single game and cannot be used with --games");
-        const std::uint64_t total = static_cast<std::uint64_t>(options.games) * options.gameFiles.size();
+        const std::uint64_t total =
+            static_cast<std::uint64_t>(options.games) * options.gameFiles.size() * (options.swapSides ? 2 : 1);
         if (total > static_cast<std::uint64_t>(RunnerOptions::MAX_GAMES))
             throw UsageError("too many games: " + std::to_string(total) + " (at most " +
                              std::to_string(RunnerOptions::MAX_GAMES) + ")");
@@ -256,6 +261,7 @@ std::string runnerUsage()
            "                 the clock: the same seed, description and robot programs\n"
            "                 play the same game again\n"
            "  --replay FILE  record the game in a replay file as it is played\n"
+           "  --swap-sides   the two teams of the description exchange their programs\n"
            "  --quiet        print only the result: no loading lines, no progress\n"
            "  -h, --help     show this text\n"
            "  --version      show the version\n"
@@ -270,6 +276,8 @@ std::string runnerUsage()
            "  --max-turns T  a game nobody has won after T turns is a draw (default " +
            std::to_string(RunnerOptions::TOURNAMENT_MAX_TURNS) +
            ")\n"
+           "  --swap-sides   play every seed twice, the second time with the two teams'\n"
+           "                 programs exchanged, and count the wins per program too\n"
            "  --json         print the result as one JSON document\n"
            "  --results FILE append every game to FILE (one JSON object a line) the\n"
            "                 moment it ends, so that finished games are kept whatever\n"

@@ -47,6 +47,8 @@ struct RunnerOptions {
     krellix::NativeLibrarySettings native;
     // A tournament appends each game to this file as soon as it ends.
     std::string resultsFile;
+    // The two teams exchange their programs; a tournament plays every seed both ways.
+    bool swapSides = false;
     bool quiet = false;
     bool help = false;
     bool version = false;

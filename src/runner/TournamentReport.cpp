@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace runner {
 
@@ -45,16 +47,25 @@ std::string describeForfeits(const TournamentGame& game)
     return text;
 }
 
-std::string describeOutcome(const TournamentGame& game)
+// The program string of the team that won, or "".
+std::string winnerProgram(const TournamentGame& game)
+{
+    for (const krellix::GameResult::TeamResult& team : game.result.teams)
+        if (team.id == game.result.winnerId)
+            return team.program;
+    return "";
+}
+
+std::string describeOutcome(const TournamentGame& game, bool namePrograms)
 {
     if (game.outcome != Outcome::NotPlayed && game.outcome != Outcome::LoadFailed && !game.result.forfeits.empty()) {
         TournamentGame without = game;
         without.result.forfeits.clear();
-        return describeOutcome(without) + describeForfeits(game);
+        return describeOutcome(without, namePrograms) + describeForfeits(game);
     }
     switch (game.outcome) {
     case Outcome::Won:
-        return game.result.winnerName + " won";
+        return game.result.winnerName + (namePrograms ? " (" + winnerProgram(game) + ")" : "") + " won";
     case Outcome::Draw:
         return "draw";
     case Outcome::Stopped:
@@ -93,14 +104,21 @@ bool hasTurns(const TournamentGame& game)
     return game.outcome != Outcome::NotPlayed && game.outcome != Outcome::LoadFailed;
 }
 
-std::string gameJson(const TournamentGame& game, bool withFile)
+// With sides swapped, every game says which way round it was played and
+// which program won.
+std::string gameJson(const TournamentGame& game, bool withFile, bool swapSides)
 {
     std::string json = "{";
     if (withFile)
         json += "\"gameFile\": " + jsonString(game.gameFile) + ", ";
-    json += "\"seed\": " + std::to_string(game.seed) + ", \"outcome\": \"" + outcomeName(game.outcome) + "\"";
+    json += "\"seed\": " + std::to_string(game.seed);
+    if (swapSides)
+        json += std::string(", \"sidesSwapped\": ") + (game.sidesSwapped ? "true" : "false");
+    json += std::string(", \"outcome\": \"") + outcomeName(game.outcome) + "\"";
     if (game.outcome == Outcome::Won)
         json += ", \"winner\": " + jsonString(game.result.winnerName);
+    if (game.outcome == Outcome::Won && swapSides)
+        json += ", \"winnerProgram\": " + jsonString(winnerProgram(game));
     if (hasTurns(game))
         json += ", \"turns\": " + std::to_string(game.result.turns);
     if (!game.error.empty())
@@ -124,27 +142,40 @@ bool anyForfeits(const TournamentStanding& standing)
                        [](const std::pair<std::string, int>& forfeits) { return forfeits.second > 0; });
 }
 
-void printStanding(std::ostream& out, const TournamentStanding& standing)
+// With sides swapped, wins per program come first and the teams are the sides.
+void printStanding(std::ostream& out, const TournamentStanding& standing, bool sidesSwapped)
 {
     out << "\n" << standing.gameFile << "\n";
+    std::vector<std::pair<std::string, const std::vector<std::pair<std::string, int>>*>> tables;
+    if (sidesSwapped)
+        tables = {{"Program", &standing.programWins}, {"Side", &standing.wins}};
+    else
+        tables = {{"Team", &standing.wins}};
     std::size_t nameWidth = std::string("Failed").size();
-    for (const auto& wins : standing.wins)
-        nameWidth = std::max(nameWidth, wins.first.size());
     std::size_t countWidth = std::string("Wins").size();
-    for (const auto& wins : standing.wins)
-        countWidth = std::max(countWidth, std::to_string(wins.second).size());
+    for (const auto& table : tables) {
+        nameWidth = std::max(nameWidth, table.first.size());
+        for (const auto& wins : *table.second) {
+            nameWidth = std::max(nameWidth, wins.first.size());
+            countWidth = std::max(countWidth, std::to_string(wins.second).size());
+        }
+    }
     countWidth = std::max({countWidth, std::to_string(standing.draws).size(), std::to_string(standing.failed).size()});
 
-    // The column of forfeits shows only where a team forfeited.
+    // The column of forfeits shows only where a team forfeited, on the
+    // table of teams (or sides).
     const bool showForfeits = anyForfeits(standing);
-    out << "  " << padRight("Team", nameWidth) << "  " << padLeft("Wins", countWidth)
-        << (showForfeits ? "  Forfeits" : "") << "\n";
-    for (std::size_t t = 0; t < standing.wins.size(); ++t) {
-        const auto& wins = standing.wins[t];
-        out << "  " << padRight(wins.first, nameWidth) << "  " << padLeft(std::to_string(wins.second), countWidth);
-        if (showForfeits)
-            out << "  " << padLeft(std::to_string(standing.forfeits[t].second), std::string("Forfeits").size());
-        out << "\n";
+    for (const auto& table : tables) {
+        const bool forfeitColumn = showForfeits && table.second == &standing.wins;
+        out << "  " << padRight(table.first, nameWidth) << "  " << padLeft("Wins", countWidth)
+            << (forfeitColumn ? "  Forfeits" : "") << "\n";
+        for (std::size_t t = 0; t < table.second->size(); ++t) {
+            const auto& wins = (*table.second)[t];
+            out << "  " << padRight(wins.first, nameWidth) << "  " << padLeft(std::to_string(wins.second), countWidth);
+            if (forfeitColumn)
+                out << "  " << padLeft(std::to_string(standing.forfeits[t].second), std::string("Forfeits").size());
+            out << "\n";
+        }
     }
     out << "  " << padRight("Draws", nameWidth) << "  " << padLeft(std::to_string(standing.draws), countWidth) << "\n";
     if (standing.failed > 0)
@@ -158,11 +189,14 @@ void printStanding(std::ostream& out, const TournamentStanding& standing)
         seedWidth = std::max(seedWidth, std::to_string(game.seed).size());
         turnsWidth = std::max(turnsWidth, std::to_string(game.result.turns).size());
     }
-    out << "  " << padLeft("Seed", seedWidth) << "  " << padLeft("Turns", turnsWidth) << "  Outcome\n";
+    const std::size_t sidesWidth = std::string("as given").size();
+    out << "  " << padLeft("Seed", seedWidth) << "  " << (sidesSwapped ? padRight("Sides", sidesWidth) + "  " : "")
+        << padLeft("Turns", turnsWidth) << "  Outcome\n";
     for (const TournamentGame& game : standing.games)
         out << "  " << padLeft(std::to_string(game.seed), seedWidth) << "  "
+            << (sidesSwapped ? padRight(game.sidesSwapped ? "swapped" : "as given", sidesWidth) + "  " : "")
             << padLeft(hasTurns(game) ? std::to_string(game.result.turns) : "-", turnsWidth) << "  "
-            << describeOutcome(game) << "\n";
+            << describeOutcome(game, sidesSwapped) << "\n";
 }
 
 } // namespace
@@ -177,17 +211,20 @@ void printTournamentHeader(std::ostream& out, const TournamentReport& report)
 {
     const krellix::TournamentSettings& settings = report.settings;
     out << "Tournament: " << settings.gamesPerFile << (settings.gamesPerFile == 1 ? " game" : " games")
-        << " of each description, seeds " << settings.firstSeed << " to " << lastSeed(settings) << ", at most "
-        << settings.maxTurns << " turns a game\n";
+        << " of each description, seeds " << settings.firstSeed << " to " << lastSeed(settings)
+        << (settings.swapSides ? ", every seed from both sides" : "") << ", at most " << settings.maxTurns
+        << " turns a game\n";
 }
 
 void printTournamentTables(std::ostream& out, const TournamentReport& report)
 {
+    const krellix::TournamentSettings& settings = report.settings;
     if (report.interrupted)
         out << "Interrupted: games in progress were stopped and the rest not played\n";
     for (const TournamentStanding& standing : krellix::Tournament::summarize(report.games))
-        printStanding(out, standing);
-    out << "\nReplay a game with: krellix-run --seed SEED GAME_FILE\n";
+        printStanding(out, standing, settings.swapSides);
+    out << "\nReplay a game with: krellix-run --seed SEED " << (settings.swapSides ? "[--swap-sides] " : "")
+        << "GAME_FILE\n";
     out.flush();
 }
 
@@ -199,6 +236,7 @@ void printTournamentJson(std::ostream& out, const TournamentReport& report)
         << "  \"firstSeed\": " << settings.firstSeed << ",\n"
         << "  \"lastSeed\": " << lastSeed(settings) << ",\n"
         << "  \"maxTurns\": " << settings.maxTurns << ",\n"
+        << (settings.swapSides ? "  \"swapSides\": true,\n" : "")
         << "  \"interrupted\": " << (report.interrupted ? "true" : "false") << ",\n"
         << "  \"descriptions\": [";
     const std::vector<TournamentStanding> standings = krellix::Tournament::summarize(report.games);
@@ -218,29 +256,38 @@ void printTournamentJson(std::ostream& out, const TournamentReport& report)
                     << ", \"forfeits\": " << standing.forfeits[t].second << "}";
             out << "],\n";
         }
+        if (settings.swapSides) {
+            out << "      \"programWins\": [";
+            for (std::size_t p = 0; p < standing.programWins.size(); ++p)
+                out << (p ? ", " : "") << "{\"program\": " << jsonString(standing.programWins[p].first)
+                    << ", \"wins\": " << standing.programWins[p].second << "}";
+            out << "],\n";
+        }
         out << "      \"draws\": " << standing.draws << ",\n"
             << "      \"failed\": " << standing.failed << ",\n"
             << "      \"averageTurns\": " << (standing.finished > 0 ? fixed(standing.averageTurns, 2) : "null") << ",\n"
             << "      \"games\": [";
         for (std::size_t g = 0; g < standing.games.size(); ++g)
-            out << (g ? ",\n" : "\n") << "        " << gameJson(standing.games[g], false);
+            out << (g ? ",\n" : "\n") << "        " << gameJson(standing.games[g], false, settings.swapSides);
         out << (standing.games.empty() ? "]\n" : "\n      ]\n") << "    }";
     }
     out << (standings.empty() ? "]\n" : "\n  ]\n") << "}\n";
     out.flush();
 }
 
-std::string describeEndedGame(const TournamentGame& game)
+std::string describeEndedGame(const TournamentGame& game, bool swapSides)
 {
     std::string line = "Ended: " + game.gameFile + ", seed " + std::to_string(game.seed);
+    if (game.sidesSwapped)
+        line += ", sides swapped";
     if (hasTurns(game))
         line += ", " + std::to_string(game.result.turns) + (game.result.turns == 1 ? " turn" : " turns");
-    return line + ": " + describeOutcome(game);
+    return line + ": " + describeOutcome(game, swapSides);
 }
 
-std::string endedGameJson(const TournamentGame& game)
+std::string endedGameJson(const TournamentGame& game, bool swapSides)
 {
-    return gameJson(game, true);
+    return gameJson(game, true, swapSides);
 }
 
 } // namespace runner

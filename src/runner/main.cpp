@@ -104,6 +104,7 @@ int playGame(const runner::RunnerOptions& options)
         session.setLog(nullptr);
     if (options.seed)
         session.setPlacementSeed(*options.seed);
+    session.setSidesSwapped(options.swapSides);
     std::unique_ptr<krellix::ReplayRecorder> recorder;
     try {
         session.load(gameFile);
@@ -234,6 +235,7 @@ int playTournament(const runner::RunnerOptions& options)
             return EXIT_LOAD_FAILED;
         }
     }
+    settings.swapSides = options.swapSides;
 
     krellix::Tournament tournament(settings);
     runner::TournamentReport report;
@@ -260,13 +262,13 @@ int playTournament(const runner::RunnerOptions& options)
             },
             [&](const krellix::TournamentGame& game) {
                 if (results >= 0) {
-                    writeLine(results, runner::endedGameJson(game));
+                    writeLine(results, runner::endedGameJson(game, settings.swapSides));
                     fdatasync(results);
                 }
                 if (!options.json) {
                     if (showProgress)
                         bar.clear();
-                    writeLine(reportOutput, runner::describeEndedGame(game));
+                    writeLine(reportOutput, runner::describeEndedGame(game, settings.swapSides));
                 }
             });
         bar.clear();

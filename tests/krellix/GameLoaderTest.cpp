@@ -221,7 +221,7 @@ TEST(GameLoader, MalformedDescriptionsFailWithAMessageNamingTheProblem)
 {
     const LoadError cases[] = {
         {"tag in capitals", "Team Red bot\nrmap 5 5 0 0", "Invalid or unknown tag: Team"},
-        {"unknown word", "team Red bot\nmap 5 5 0 0", "Invalid or unknown tag: map"},
+        {"unknown word", "team Red bot\nhexmap 5 5 0 0", "Invalid or unknown tag: hexmap"},
         {"config without a path", "config", "Incomplete statement: config"},
         {"config file missing", "config tests/data/games/nope.cfg", "Failed to open file tests/data/games/nope.cfg"},
         {"config names a directory", "config tests/data/games", "Failed to open file tests/data/games"},
@@ -258,9 +258,9 @@ TEST(GameLoader, MalformedDescriptionsFailWithAMessageNamingTheProblem)
         {"team bases without a team", "rmap 10 10 2 0", "Can't place team bases without a team"},
         {"more bases than cells", "team A bot rmap 2 1 1 2", "Can't find free cell"},
         {"second map", "rmap 10 10 0 0\nrmap 12 12 0 0", "Duplicate statement: rmap"},
-        {"no map", "team Red bot\n", "Missing rmap statement in game file inline"},
-        {"only comments", "# nothing\n% here\n", "Missing rmap statement in game file inline"},
-        {"empty", "", "Missing rmap statement in game file inline"},
+        {"no map", "team Red bot\n", "Missing map statement (rmap, smap or map) in game file inline"},
+        {"only comments", "# nothing\n% here\n", "Missing map statement (rmap, smap or map) in game file inline"},
+        {"empty", "", "Missing map statement (rmap, smap or map) in game file inline"},
     };
     for (const LoadError& c : cases) {
         Loader loader;

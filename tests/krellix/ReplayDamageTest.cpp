@@ -460,6 +460,48 @@ TEST_F(RecordedFile, AnEndRecordThatDisagreesWithTheFileIsDamage)
     EXPECT_EQ(errorOpening(older), "Damaged replay file game.krx: unknown chunk type");
 }
 
+// The drawn map of a game stands once between the metadata and the initial state.
+TEST(ReplayDamage, TheMapChunkStandsOnceBeforeTheInitialState)
+{
+    const ReplayMap drawn{"maps/ring.map", "Ring", "A. Maker", "title: Ring\n. . .\n ~ .\n"};
+    const std::string map = chunk(ReplayCodec::CHUNK_MAP, ReplayCodec::encodeMap(drawn));
+    const std::string init = chunk(ReplayCodec::CHUNK_INIT, ReplayCodec::encodeInitState(makeInitState()));
+    const std::string ending = keyFrameOfOneRobot() + chunk(ReplayCodec::CHUNK_END, ReplayCodec::encodeEndRecord({}));
+    const std::unique_ptr<ReplayReader> reader = open(headerAndMetadata() + map + init + keyFrameOfOneRobot());
+    ASSERT_TRUE(reader->getMetadata().map.has_value());
+    EXPECT_EQ(*reader->getMetadata().map, drawn);
+    EXPECT_FALSE(open(fileStart() + keyFrameOfOneRobot())->getMetadata().map.has_value());
+
+    std::vector<std::uint8_t> longer = ReplayCodec::encodeMap(drawn);
+    longer.push_back(0);
+    std::vector<std::uint8_t> textBomb;
+    putNumber(textBomb, 200u << 20);
+    textBomb.resize(64);
+    std::string header(ReplayCodec::MAGIC, sizeof ReplayCodec::MAGIC);
+    putLittleEndian(header, ReplayCodec::FORMAT_VERSION);
+    putLittleEndian(header, 0);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"after the initial state", fileStart() + map + ending, "misplaced map"},
+        {"twice", headerAndMetadata() + map + map + init + ending, "misplaced map"},
+        {"before the metadata", header + map, "misplaced map"},
+        {"with more after its texts", headerAndMetadata() + chunk(ReplayCodec::CHUNK_MAP, longer) + init + ending,
+         "map: unexpected data after the end"},
+        {"a text longer than its chunk", headerAndMetadata() + chunk(ReplayCodec::CHUNK_MAP, textBomb) + init,
+         "map: count larger than the data"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOpening(c.bytes), std::string("Damaged replay file game.krx: ") + c.message) << c.name;
+
+    // Versions before 3 had no map chunk.
+    std::string older = headerAndMetadata() + map + init;
+    older[8] = 2;
+    EXPECT_EQ(errorOpening(older), "Damaged replay file game.krx: unknown chunk type");
+}
+
 TEST(ReplayDamage, OlderVersionsOpenAsTheyWereWritten)
 {
     for (const char* file : {"tests/data/replays/version1.krx", "tests/data/replays/version2.krx"}) {

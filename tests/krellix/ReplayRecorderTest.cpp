@@ -4,15 +4,18 @@
 #include "krellix/GameSession.h"
 #include "krellix/GameWorld.h"
 #include "krellix/ReplayReader.h"
+#include "maps/MapReader.h"
 
 #include "support/SnapshotLog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -76,6 +79,51 @@ TEST_F(Recording, PlayedGameReadsBackSnapshotBySnapshotWithItsMetadata)
     for (int i = 0; i < reader.getFrameCount(); ++i)
         ASSERT_EQ(reader.readFrame(i), seen.frames[static_cast<std::size_t>(i)]) << "frame " << i;
     EXPECT_EQ(recorder.getError(), "");
+}
+
+// A game on a drawn map records the map whole: the replay opens, and tells
+// which map it was, once the map file is gone.
+TEST_F(Recording, DrawnMapIsInTheReplayAndNotNeededToReadIt)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "krellix-recorded-map";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file("tests/data/maps/two-rooms.map", folder / "rooms.map",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string description = (folder / "game.txt").string();
+    std::ofstream(description) << "team Red bot\nteam Blue smartbot\nmap rooms.map\n";
+
+    GameSession session(0);
+    session.setLog(nullptr);
+    session.setPlacementSeed(5);
+    session.load(description);
+    ReplayRecorder recorder(path, ReplayRecorder::describe(*session.getWorld(), description));
+    SnapshotLog seen;
+    session.addListener(&recorder);
+    session.addListener(&seen);
+    session.playToEnd(150);
+    std::filesystem::remove_all(folder);
+
+    ReplayReader reader(path);
+    ASSERT_TRUE(reader.getMetadata().map.has_value());
+    const krellix::ReplayMap& map = *reader.getMetadata().map;
+    EXPECT_EQ(map.file, "rooms.map");
+    EXPECT_EQ(map.title, "Two Rooms");
+    EXPECT_EQ(map.author, "Krellix tests");
+    std::istringstream drawn(map.drawing);
+    const maps::DrawnMap drawing = maps::MapReader::read(drawn, "the replay's drawing", maps::MapLimits());
+    EXPECT_EQ(drawing.cells, reader.getInitState().getCells()) << "the cells of the drawing, without its holes";
+    EXPECT_EQ(drawing.cells.size(), 41u);
+    EXPECT_EQ(drawing.bases.size(), 3u);
+
+    ASSERT_EQ(reader.getFrameCount(), static_cast<int>(seen.frames.size()));
+    ASSERT_GT(reader.getFrameCount(), 100);
+    const std::set<krellix::Coord> cells(drawing.cells.begin(), drawing.cells.end());
+    for (int i = 0; i < reader.getFrameCount(); ++i) {
+        const krellix::GameState frame = reader.readFrame(i);
+        ASSERT_EQ(frame, seen.frames[static_cast<std::size_t>(i)]) << "frame " << i;
+        for (const krellix::RobotState& robot : frame.getRobots())
+            ASSERT_EQ(cells.count(robot.getCoord()), 1u) << "a robot off the map in frame " << i;
+    }
 }
 
 TEST_F(Recording, OnlyTheFirstRunIsRecorded)

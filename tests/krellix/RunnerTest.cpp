@@ -184,13 +184,52 @@ TEST(Runner, DuelIsPlayedToItsEnd)
 
 TEST(Runner, SampleGamesOpenFromAnyFolder)
 {
-    for (const char* game : {"duel.txt", "battle4.txt"}) {
+    for (const char* game :
+         {"duel.txt", "battle4.txt", "chokepoints.txt", "islands.txt", "arena4.txt", "symmetric.txt"}) {
         const Outcome outcome =
             runShell("cd '" + testing::TempDir() + "' && '" + RUNNER + "' --quiet --max-turns 20 '" +
                      KRELLIX_SOURCE_DIR + "/examples/games/" + game + "'");
         EXPECT_EQ(outcome.exitCode, 0) << game << ": " << outcome.err;
         EXPECT_NE(outcome.out.find("after 20 turns"), std::string::npos) << game << ": " << outcome.out;
     }
+}
+
+// What follows the line on which marker stands.
+std::string afterLine(const std::string& text, const std::string& marker)
+{
+    const std::size_t at = text.find(marker);
+    const std::size_t end = at == std::string::npos ? std::string::npos : text.find('\n', at);
+    return end == std::string::npos ? "" : text.substr(end + 1);
+}
+
+// A game with its sides swapped is the description with the programs of its
+// two team lines exchanged, played with the same seed.
+TEST(Runner, SwappedSidesPlayTheGameWithTheProgramsExchanged)
+{
+    const std::string exchanged = writeTemporary("exchanged.txt", "config examples/configs/standard.cfg\n"
+                                                                  "team Red smartbot\n"
+                                                                  "team Green bot\n"
+                                                                  "rmap 24 16 2 0\n");
+    const Outcome swapped = runRunner("--seed 21 --max-turns 400 --swap-sides examples/games/duel.txt");
+    const Outcome byHand = runRunner("--seed 21 --max-turns 400 " + exchanged);
+    EXPECT_EQ(swapped.exitCode, 0) << swapped.err;
+    EXPECT_EQ(byHand.exitCode, 0) << byHand.err;
+    EXPECT_NE(swapped.out.find("Setting map 24x16\nSides swapped: Red plays smartbot, Green plays bot\n"),
+              std::string::npos)
+        << swapped.out;
+    EXPECT_EQ(afterLine(swapped.out, "Sides swapped: "), afterLine(byHand.out, "Setting map 24x16"));
+    expectConsistentResult(swapped.out, 2, 400);
+
+    const Outcome four = runRunner("--swap-sides examples/games/battle4.txt");
+    EXPECT_EQ(four.exitCode, 1);
+    EXPECT_EQ(four.err, "Can't swap sides in game file examples/games/battle4.txt: it has 4 teams, not two\n");
+
+    const Outcome tournament =
+        runRunner("--games 1 --seed 3 --max-turns 200 --swap-sides --json examples/games/chokepoints.txt");
+    EXPECT_EQ(tournament.exitCode, 0) << tournament.err;
+    EXPECT_NE(tournament.out.find("\"programWins\": [{\"program\": \"bot\", \"wins\": "), std::string::npos)
+        << tournament.out;
+    EXPECT_NE(tournament.out.find("{\"seed\": 3, \"sidesSwapped\": true, "), std::string::npos) << tournament.out;
 }
 
 TEST(Runner, QuietBattleOfFourPrintsOnlyTheResult)

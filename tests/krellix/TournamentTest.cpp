@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -111,7 +112,7 @@ TEST(Tournament, DescriptionsGivenAsTextPlayLikeTheirFiles)
     EXPECT_EQ(games[1], sameAsText);
     EXPECT_EQ(games[2].outcome, Outcome::LoadFailed);
     // The name given stands for the text in messages.
-    EXPECT_EQ(games[2].error, "Missing rmap statement in game file no map in memory");
+    EXPECT_EQ(games[2].error, "Missing map statement (rmap, smap or map) in game file no map in memory");
 }
 
 TEST(Tournament, UnloadableDescriptionsFailAndTheTurnLimitMakesDraws)
@@ -156,6 +157,89 @@ TEST(Tournament, StopEndsTheGamesInProgressAndStartsNoOther)
     EXPECT_TRUE(tournament.isStopRequested());
 }
 
+// A swapped game is the description with the programs of its two team lines exchanged.
+TEST(Tournament, SwappedGamePlaysLikeTheDescriptionWithItsProgramsExchanged)
+{
+    auto settings = settingsFor({"examples/games/duel.txt"}, 2, 2, 800);
+    settings.swapSides = true;
+    Tournament tournament(settings);
+    EXPECT_EQ(tournament.getGameCount(), 4);
+    const std::vector<TournamentGame> games = tournament.run();
+    ASSERT_EQ(games.size(), 4u);
+
+    const std::string exchanged =
+        krellix::test::writeTemporaryFile("tournament-duel-exchanged.txt", "config examples/configs/standard.cfg\n"
+                                                                           "team Red smartbot\n"
+                                                                           "team Blue bot\n"
+                                                                           "rmap 24 16 2 0\n");
+    const std::vector<TournamentGame> byHand = Tournament(settingsFor({exchanged}, 2, 2, 800)).run();
+    ASSERT_EQ(byHand.size(), 2u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("game " + std::to_string(i));
+        const TournamentGame& game = games[i];
+        EXPECT_EQ(game.seed, settings.firstSeed + static_cast<std::uint32_t>(i / 2)) << "every seed twice";
+        EXPECT_EQ(game.sidesSwapped, i % 2 == 1);
+        ASSERT_EQ(game.result.teams.size(), 2u) << game.error;
+        EXPECT_EQ(game.result.teams[0].name, "Red");
+        EXPECT_EQ(game.result.teams[0].program, game.sidesSwapped ? "smartbot" : "bot");
+        EXPECT_EQ(game.result.teams[1].program, game.sidesSwapped ? "bot" : "smartbot");
+        if (!game.sidesSwapped)
+            continue;
+        const TournamentGame& same = byHand[i / 2];
+        EXPECT_EQ(game.seed, same.seed);
+        EXPECT_EQ(game.outcome, same.outcome);
+        EXPECT_EQ(game.result.winnerName, same.result.winnerName);
+        EXPECT_EQ(game.result.turns, same.result.turns);
+        for (std::size_t t = 0; t < 2; ++t) {
+            EXPECT_EQ(game.result.teams[t].program, same.result.teams[t].program);
+            EXPECT_EQ(game.result.teams[t].robots, same.result.teams[t].robots);
+            EXPECT_EQ(game.result.teams[t].bases, same.result.teams[t].bases);
+        }
+    }
+}
+
+// Two copies of one program on a mirrored map, every seed from both sides:
+// each game is played again with the copies exchanged, so each copy wins as
+// often as the other.
+TEST(Tournament, IdenticalProgramsOnAMirroredMapComeOutEvenWithSidesSwapped)
+{
+    const std::string folder = testing::TempDir() + "krellix-mirror/";
+    std::filesystem::create_directories(folder);
+    for (const char* copy : {"left.as", "right.as"})
+        std::filesystem::copy_file("examples/robots/smartbot.as", folder + copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+    const std::string mirrored =
+        krellix::test::writeTemporaryFile("tournament-mirror.txt", "config examples/configs/standard.cfg\n"
+                                                                   "team Left " +
+                                                                       folder +
+                                                                       "left.as\n"
+                                                                       "team Right " +
+                                                                       folder +
+                                                                       "right.as\n"
+                                                                       "smap 20 14 2 2\n");
+    auto settings = settingsFor({mirrored}, 3, 2, 1500);
+    settings.swapSides = true;
+    const std::vector<TournamentGame> games = Tournament(settings).run();
+    ASSERT_EQ(games.size(), 6u);
+    for (std::size_t i = 0; i < games.size(); i += 2) {
+        SCOPED_TRACE("seed " + std::to_string(games[i].seed));
+        ASSERT_TRUE(games[i].outcome == Outcome::Won || games[i].outcome == Outcome::Draw) << games[i].error;
+        EXPECT_EQ(games[i + 1].outcome, games[i].outcome);
+        EXPECT_EQ(games[i + 1].result.winnerName, games[i].result.winnerName) << "the same side wins both ways";
+        EXPECT_EQ(games[i + 1].result.turns, games[i].result.turns);
+    }
+    const auto standings = Tournament::summarize(games);
+    ASSERT_EQ(standings.size(), 1u);
+    const auto& programWins = standings[0].programWins;
+    ASSERT_EQ(programWins.size(), 2u);
+    EXPECT_EQ(programWins[0].first, folder + "left.as");
+    EXPECT_EQ(programWins[1].first, folder + "right.as");
+    EXPECT_EQ(programWins[0].second, programWins[1].second);
+    EXPECT_GT(programWins[0].second, 0) << "some games are won";
+    EXPECT_EQ(programWins[0].second + programWins[1].second + standings[0].draws, 6);
+    std::filesystem::remove_all(folder);
+}
+
 // A hand-made set of games: every outcome, and two teams sharing a name.
 std::vector<TournamentGame> fixtureGames()
 {
@@ -166,7 +250,7 @@ std::vector<TournamentGame> fixtureGames()
         g.seed = seed;
         g.outcome = outcome;
         if (outcome != Outcome::LoadFailed && outcome != Outcome::NotPlayed) {
-            g.result.teams = {{0, "Red", 0, 0}, {1, "Blue \"B\"", 0, 0}, {2, "Red", 0, 0}};
+            g.result.teams = {{0, "Red", 0, 0, "bot"}, {1, "Blue \"B\"", 0, 0, "smartbot"}, {2, "Red", 0, 0, "bot"}};
             g.result.winnerName = winner;
             g.result.winnerId = *winner ? 0 : -1;
             g.result.turns = turns;
@@ -241,6 +325,89 @@ TEST(TournamentReport, TextHasATablePerDescriptionAndEveryGamesSeed)
                          "    10      -  not played\n"
                          "\n"
                          "Replay a game with: krellix-run --seed SEED GAME_FILE\n");
+}
+
+// The games of one seed both ways: the teams' programs exchanged in the second.
+runner::TournamentReport swappedReport()
+{
+    runner::TournamentReport report;
+    report.settings.gamesPerFile = 2;
+    report.settings.firstSeed = 4;
+    report.settings.maxTurns = 900;
+    report.settings.swapSides = true;
+    const auto game = [](std::uint32_t seed, bool swapped, std::int32_t winner, int turns) {
+        TournamentGame g;
+        g.gameFile = "duel.txt";
+        g.seed = seed;
+        g.sidesSwapped = swapped;
+        g.outcome = winner < 0 ? Outcome::Draw : Outcome::Won;
+        g.result.teams = {{0, "Red", 0, 0, swapped ? "smartbot" : "bot"},
+                          {1, "Blue", 0, 0, swapped ? "bot" : "smartbot"}};
+        g.result.winnerId = winner;
+        g.result.winnerName = winner < 0 ? "" : g.result.teams[static_cast<std::size_t>(winner)].name;
+        g.result.turns = turns;
+        return g;
+    };
+    report.games = {game(4, false, 1, 300), game(4, true, 0, 250), game(5, false, 0, 120), game(5, true, -1, 900)};
+    return report;
+}
+
+TEST(TournamentReport, WithSidesSwappedWinsAreCountedPerProgramAndPerSide)
+{
+    const auto standings = Tournament::summarize(swappedReport().games);
+    ASSERT_EQ(standings.size(), 1u);
+    EXPECT_EQ(standings[0].programWins, (std::vector<std::pair<std::string, int>>{{"bot", 1}, {"smartbot", 2}}));
+    EXPECT_EQ(standings[0].wins, (std::vector<std::pair<std::string, int>>{{"Red", 2}, {"Blue", 1}}));
+
+    std::ostringstream text;
+    runner::printTournament(text, swappedReport());
+    EXPECT_EQ(text.str(), "Tournament: 2 games of each description, seeds 4 to 5, every seed from both sides, at most "
+                          "900 turns a game\n"
+                          "\n"
+                          "duel.txt\n"
+                          "  Program   Wins\n"
+                          "  bot          1\n"
+                          "  smartbot     2\n"
+                          "  Side      Wins\n"
+                          "  Red          2\n"
+                          "  Blue         1\n"
+                          "  Draws        1\n"
+                          "  Average turns: 392.5\n"
+                          "  Seed  Sides     Turns  Outcome\n"
+                          "     4  as given    300  Blue (smartbot) won\n"
+                          "     4  swapped     250  Red (smartbot) won\n"
+                          "     5  as given    120  Red (bot) won\n"
+                          "     5  swapped     900  draw\n"
+                          "\n"
+                          "Replay a game with: krellix-run --seed SEED [--swap-sides] GAME_FILE\n");
+
+    std::ostringstream json;
+    runner::printTournamentJson(json, swappedReport());
+    EXPECT_EQ(json.str(), R"({
+  "gamesPerDescription": 2,
+  "firstSeed": 4,
+  "lastSeed": 5,
+  "maxTurns": 900,
+  "swapSides": true,
+  "interrupted": false,
+  "descriptions": [
+    {
+      "gameFile": "duel.txt",
+      "wins": [{"team": "Red", "wins": 2}, {"team": "Blue", "wins": 1}],
+      "programWins": [{"program": "bot", "wins": 1}, {"program": "smartbot", "wins": 2}],
+      "draws": 1,
+      "failed": 0,
+      "averageTurns": 392.50,
+      "games": [
+        {"seed": 4, "sidesSwapped": false, "outcome": "won", "winner": "Blue", "winnerProgram": "smartbot", "turns": 300},
+        {"seed": 4, "sidesSwapped": true, "outcome": "won", "winner": "Red", "winnerProgram": "smartbot", "turns": 250},
+        {"seed": 5, "sidesSwapped": false, "outcome": "won", "winner": "Red", "winnerProgram": "bot", "turns": 120},
+        {"seed": 5, "sidesSwapped": true, "outcome": "draw", "turns": 900}
+      ]
+    }
+  ]
+}
+)");
 }
 
 TEST(TournamentReport, JsonHoldsTheSameAsOneDocument)
@@ -325,7 +492,7 @@ TEST(TournamentReport, ForfeitsCountAgainstTheirTeam)
         g.gameFile = "evil.txt";
         g.seed = seed;
         g.outcome = outcome;
-        g.result.teams = {{0, "Evil", 0, 0}, {1, "Good", 0, 0}};
+        g.result.teams = {{0, "Evil", 0, 0, "./libevil.so"}, {1, "Good", 0, 0, "bot"}};
         g.result.winnerName = winner;
         g.result.winnerId = *winner ? 1 : -1;
         g.result.turns = 60;

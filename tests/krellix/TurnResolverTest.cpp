@@ -478,6 +478,55 @@ TEST(ProgramErrorTest, StopsLaterProgramsAndSettlesTheTurn)
     EXPECT_EQ(resolver.getTurn(), 2);
 }
 
+// A hole is a missing cell: robots never enter it, and they see, shoot and
+// transmit across it as across any distance. Played on the dense picture of
+// the map and, with a far-off cell added, through the map's own lookups.
+TEST(HoleTest, RobotsWalkAroundHolesAndSeeShootAndTransmitAcrossThem)
+{
+    for (bool sparse : {false, true}) {
+        SCOPED_TRACE(sparse ? "sparse" : "dense");
+        Board board(R"(
+            A ~ ~ . c
+             ~ ~ ~ . .
+            B . ~ . .
+             . . ~ d .
+        )");
+        if (sparse)
+            board.getMap().addCell(Coord(4000, 3000));
+        const Coord hole = Board::at(0, 1);
+        bool holeSeen = true;
+        bool holeShootable = true;
+        board.setOrders({{'A',
+                          [&](RobotController* controller) {
+                              holeSeen = controller->cellExists(hole) || controller->getCell(hole) != nullptr;
+                              holeShootable = controller->canShootAt(hole);
+                              controller->moveAt(DIR_E);
+                              controller->shootAt(board.robot('c')->getCoord());
+                              controller->transmit();
+                          }},
+                         {'B', move(DIR_NE)},
+                         {'d', move(DIR_W)}});
+        TurnResolver resolver(&board.getWorld());
+        resolver.playTurn();
+        EXPECT_FALSE(holeSeen) << "a hole is no cell";
+        EXPECT_FALSE(holeShootable);
+        EXPECT_EQ(lettersOf(board, board.robot('A')->getRobotsInView()), "Bdc")
+            << "seen across the holes, in range order";
+        EXPECT_FALSE(board.robot('A')->isMoving()) << "a move into a hole is refused";
+        EXPECT_FALSE(board.robot('B')->isMoving());
+        EXPECT_FALSE(board.robot('d')->isMoving());
+        EXPECT_EQ(board.robot('c')->getDamage(), 1) << "shot across the holes";
+        EXPECT_EQ(board.robot('B')->getNumOfMessages(), 1) << "heard across the holes";
+        resolver.endTurn();
+        EXPECT_EQ(board.draw(), Board::normalise(R"(
+            A ~ ~ . c
+             ~ ~ ~ . .
+            B . ~ . .
+             . . ~ d .
+        )"));
+    }
+}
+
 // Programs that record random intents of every kind, so that collisions,
 // chains, shots at bases and messages all happen often on a small map.
 void restlessProgram(RobotController* controller)
@@ -496,14 +545,30 @@ void restlessProgram(RobotController* controller)
     controller->getMemory()->write(0, heard);
 }
 
+// A 14 by 12 field with a lake and a wall with two gaps, as a map file draws it.
+std::shared_ptr<GameMap> fieldWithHoles()
+{
+    const RectangularGameMap field(14, 12);
+    auto map = std::make_shared<GameMap>();
+    for (const Coord& coord : field.getAllCoords()) {
+        const int row = coord.getRow();
+        const int place = coord.getCol() + row / 2;
+        const bool lake = row >= 3 && row <= 7 && place >= 4 && place <= 7;
+        const bool wall = place == 10 && row != 2 && row != 9;
+        if (!lake && !wall)
+            map->addCell(coord);
+    }
+    return map;
+}
+
 struct Battlefield {
     GameWorld world;
     LocalScript program{restlessProgram};
 
     // Bases where another battlefield has them, or placed at random.
-    explicit Battlefield(bool sparse, const Battlefield* sameBasesAs = nullptr)
+    Battlefield(bool sparse, bool holes, const Battlefield* sameBasesAs = nullptr)
     {
-        auto map = std::make_shared<RectangularGameMap>(14, 12);
+        std::shared_ptr<GameMap> map = holes ? fieldWithHoles() : std::make_shared<RectangularGameMap>(14, 12);
         if (sparse)
             map->addCell(Coord(4000, 3000)); // too far off for a dense picture of the map
         world.setMap(map);
@@ -549,22 +614,27 @@ struct Battlefield {
 // through the map's own lookups; both must settle every turn alike.
 TEST(BattleTest, DenseAndSparseMapsPlayTheSameGame)
 {
-    Battlefield dense(false);
-    Battlefield sparse(true, &dense);
-    TurnResolver denseResolver(&dense.world);
-    TurnResolver sparseResolver(&sparse.world);
-    std::size_t mostRobots = 0;
-    for (int turn = 0; turn < 60; ++turn) {
-        seedRandom(100 + turn);
-        denseResolver.playTurn();
-        seedRandom(100 + turn);
-        sparseResolver.playTurn();
-        ASSERT_EQ(dense.describe(), sparse.describe()) << "turn " << turn;
-        denseResolver.endTurn();
-        sparseResolver.endTurn();
-        mostRobots = std::max(mostRobots, dense.world.getRobots().size());
+    for (bool holes : {false, true}) {
+        SCOPED_TRACE(holes ? "a map with holes" : "a rectangular map");
+        Battlefield dense(false, holes);
+        Battlefield sparse(true, holes, &dense);
+        TurnResolver denseResolver(&dense.world);
+        TurnResolver sparseResolver(&sparse.world);
+        std::size_t mostRobots = 0;
+        for (int turn = 0; turn < 60; ++turn) {
+            seedRandom(100 + turn);
+            denseResolver.playTurn();
+            seedRandom(100 + turn);
+            sparseResolver.playTurn();
+            ASSERT_EQ(dense.describe(), sparse.describe()) << "turn " << turn;
+            denseResolver.endTurn();
+            sparseResolver.endTurn();
+            mostRobots = std::max(mostRobots, dense.world.getRobots().size());
+            for (const GameRobot* robot : dense.world.getRobots())
+                ASSERT_TRUE(dense.world.getMap()->hasCell(robot->getCoord())) << "a robot on a hole";
+        }
+        EXPECT_GT(mostRobots, 30u) << "the map should have become crowded";
     }
-    EXPECT_GT(mostRobots, 30u) << "the map should have become crowded";
 }
 
 // Builds a battle of four teams on an open map and checks after every turn

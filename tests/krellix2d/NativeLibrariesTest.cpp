@@ -98,7 +98,8 @@ TEST_F(NativeLibrariesTest, AForfeitShowsInTheWindowFromItsTurnOn)
     QLabel* notice = window->getForfeitLabel();
     ASSERT_NE(notice, nullptr);
     ASSERT_TRUE(waitFor([&] { return window->getPlayer()->getFrameCount() > 5 && titleIteration(*window) >= 0; }));
-    window->getPlayer()->pause();
+    if (window->getPlayer()->isPlaying())
+        window->getPlayer()->pause(); // a toggle: it would start a player that has stopped
     window->getFrameSlider()->setValue(1);
     ASSERT_TRUE(waitFor([&] { return window->getPlayer()->getCurrentIndex() == 1; }));
     EXPECT_TRUE(notice->isHidden()) << notice->text().toStdString();

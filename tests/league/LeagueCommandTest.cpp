@@ -106,8 +106,10 @@ TEST(LeagueCommand, LeaguesThatCannotBePlayedFailWithTheReason)
         {"--maps 12x10 examples/games/duel.txt", 2, "krellix-run: --maps needs --league\n"},
         {"--games 2 --report r.html examples/games/duel.txt", 2, "krellix-run: --report needs --league or --merge\n"},
         {"--league --seed 1 --maps 12x10,maps/arena.map bot smartbot", 1,
-         "Map maps/arena.map: this Krellix cannot read drawn map files yet; give a size such as 24x16:2:0 "
-         "(WIDTHxHEIGHT:TEAM_BASES:NEUTRAL_BASES)\n"},
+         "Map maps/arena.map: Failed to open map file maps/arena.map\n"},
+        {"--league --swap-sides bot smartbot", 2,
+         "krellix-run: --swap-sides is for games and tournaments; a league plays every seed from both sides\n"},
+        {"--merge --swap-sides a.json", 2, "krellix-run: --swap-sides is for playing; --merge only combines results\n"},
         {"--league --seed 1 --config no/such.cfg bot smartbot", 1, "Failed to open file no/such.cfg\n"},
         {"--merge no/such/results.json", 1, "Failed to open league results no/such/results.json\n"},
     };

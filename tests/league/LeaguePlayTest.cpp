@@ -128,12 +128,13 @@ TEST(League, ProgramsThatDoNotLoadAreLeftOutWithTheirCause)
 
 TEST(League, WhatNoLeagueCanBePlayedWithIsRefused)
 {
+    const std::string thirdSideMap = krellix::test::writeTemporaryFile("league-three.map", "1 . . 2\n . 3 .\n");
     const struct {
         const char* name;
         std::vector<std::string> programs;
         std::string config;
         std::vector<LeagueMap> maps;
-        const char* message;
+        std::string message;
     } rows[] = {
         {"a missing configuration",
          {"bot", "smartbot"},
@@ -150,12 +151,17 @@ TEST(League, WhatNoLeagueCanBePlayedWithIsRefused)
          "",
          {LeagueMap::parse("2x2:4:1")},
          "Map 2x2:4:1: Can't find free cell"},
-        {"a drawn map",
+        {"a drawn map that is not there",
          {"bot", "smartbot"},
          "",
          {LeagueMap::parse("12x10"), LeagueMap::parse("maps/arena.map")},
-         "Map maps/arena.map: this Krellix cannot read drawn map files yet; give a size such as 24x16:2:0 "
-         "(WIDTHxHEIGHT:TEAM_BASES:NEUTRAL_BASES)"},
+         "Map maps/arena.map: Failed to open map file maps/arena.map"},
+        {"a drawn map with a base of a third side",
+         {"bot", "smartbot"},
+         "",
+         {LeagueMap::parse(thirdSideMap)},
+         "Map " + thirdSideMap + ": Base of team 3 at line 2, column 4 of " + thirdSideMap +
+             ": only teams 1 to 2 are declared before the map"},
         {"one program that loads",
          {"bot", "missing.as"},
          "",
@@ -178,8 +184,31 @@ TEST(League, WhatNoLeagueCanBePlayedWithIsRefused)
             League::prepare(requested);
             ADD_FAILURE() << row.name << ": accepted";
         } catch (const std::exception& error) {
-            EXPECT_EQ(std::string(error.what()), row.message) << row.name;
+            EXPECT_EQ(error.what(), row.message) << row.name;
         }
+    }
+}
+
+// A drawn map is played like a size: every pairing on it from both sides, the
+// bases where the drawing puts them, the first side on the bases of team 1.
+TEST(League, ADrawnMapIsPlayedFromBothSides)
+{
+    LeagueDefinition requested;
+    requested.programs = {"bot", "smartbot"};
+    requested.maps = {LeagueMap::parse("examples/maps/chokepoints.map")};
+    requested.seedsPerPairing = 1;
+    requested.firstSeed = 8;
+    requested.maxTurns = 300;
+    const LeagueDefinition definition = League::prepare(requested);
+    const league::ScheduledGame game = definition.schedule().game(1);
+    EXPECT_NE(definition.describe(game, definition.teamNames()).find("map examples/maps/chokepoints.map\n"),
+              std::string::npos);
+
+    const LeagueResults played = League(definition, std::nullopt, 2).run();
+    ASSERT_EQ(played.games.size(), 2u);
+    for (const GameRecord& game : played.games) {
+        EXPECT_TRUE(game.isDecided()) << "game " << game.index << ": " << game.error;
+        EXPECT_GT(game.turns, 0);
     }
 }
 

@@ -26,6 +26,10 @@ krellix-run "$examples/games/duel.txt" --seed 7 --max-turns 300 --replay /tmp/em
 grep -q '^Seed: 7$' duel.out || { cat duel.out >&2; fail "the duel did not report its seed"; }
 grep -Eq '^(Winner: |No winner after )' duel.out || { cat duel.out >&2; fail "the duel reported no outcome"; }
 
+step "playing the installed islands, a drawn map, from an empty folder"
+krellix-run "$examples/games/islands.txt" --seed 3 --max-turns 100 >islands.out
+grep -q '^Setting map ../maps/islands.map (Islands): ' islands.out || { cat islands.out >&2; fail "the islands map was not loaded"; }
+
 step "playing the installed script against native robot game"
 krellix-run "$examples/games/script-vs-native.txt" --seed 3 --max-turns 200 >native.out ||
   { cat native.out >&2; fail "script-vs-native did not play"; }

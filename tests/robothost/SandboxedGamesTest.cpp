@@ -92,6 +92,15 @@ TEST(SandboxedGames, PlayExactlyTheGamesPlayedInProcess)
              "rmap 28 18 6 3\n",
          {11},
          250},
+        {"sniper against smartbot on islands: the host's board has holes",
+         "config examples/configs/standard.cfg\n"
+         "team Sniper " +
+             ROBOTS +
+             "libsniper.so\n"
+             "team Smart smartbot\n"
+             "map examples/maps/islands.map\n",
+         {5},
+         300},
     };
     for (const Battle& battle : battles) {
         const std::string path = krellix::test::writeTemporaryFile("sandboxed-games.txt", battle.description);

@@ -60,7 +60,21 @@ Board::Board(const std::string& drawing, const RobotConfig& upperRobots, const R
     const std::vector<std::vector<char>> rows = parseRows(drawing);
     width = static_cast<int>(rows.front().size());
     height = static_cast<int>(rows.size());
-    world->setMap(std::make_shared<RectangularGameMap>(width, height));
+    // Holes leave cells out of the rectangle.
+    auto map = std::make_shared<RectangularGameMap>(width, height);
+    bool holes = false;
+    for (const auto& row : rows)
+        holes = holes || std::find(row.begin(), row.end(), '~') != row.end();
+    if (holes) {
+        auto drawn = std::make_shared<GameMap>();
+        for (const Coord& coord : map->getAllCoords())
+            if (rows[static_cast<std::size_t>(coord.getRow())]
+                    [static_cast<std::size_t>(coord.getCol() + coord.getRow() / 2)] != '~')
+                drawn->addCell(coord);
+        world->setMap(drawn);
+    } else {
+        world->setMap(map);
+    }
     world->addTeam("upper", &programs[0]);
     world->addTeam("lower", &programs[1]);
     team(0)->setRobotConfig(std::make_shared<RobotConfig>(upperRobots));
@@ -78,7 +92,7 @@ Board::Board(const std::string& drawing, const RobotConfig& upperRobots, const R
                 world->addBase(team(c - '0'), coord);
             } else if (c == '*') {
                 world->addBase(nullptr, coord);
-            } else if (c != '.') {
+            } else if (c != '.' && c != '~') {
                 throw std::invalid_argument(std::string("unknown board cell: ") + c);
             }
         }
@@ -104,7 +118,9 @@ std::string Board::draw() const
         for (int k = 0; k < width; ++k) {
             const GameCell* cell = world->getMap()->getCell(at(r, k));
             char& c = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
-            if (const GameRobot* robot = cell->getRobot()) {
+            if (!cell) {
+                c = '~';
+            } else if (const GameRobot* robot = cell->getRobot()) {
                 c = letterOf(robot);
             } else if (const GameBase* base = cell->getBase()) {
                 c = base->hasTeam() ? static_cast<char>('0' + base->getTeam()->getId()) : '*';

@@ -15,6 +15,7 @@
 // coordinate Coord(k - r / 2, r); use at(row, k) to get it.
 //
 //   .        empty cell
+//   ~        hole: no cell there (the map is then a GameMap of the other cells)
 //   A .. Z   robot of team 0 (team "upper")
 //   a .. z   robot of team 1 (team "lower")
 //   0 .. 1   base of team 0 or team 1
