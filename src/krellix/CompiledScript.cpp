@@ -98,9 +98,10 @@ struct Trial {
 // Some scripts take the compiler minutes or overflow any stack (nested
 // conditional expressions, thousands of nested statements). It cannot be
 // interrupted, so the script is first compiled in a copy of this process,
-// on an engine of its own (no lock another thread held at the fork can stop
-// it): only a script whose trial compile ended within the time limit is
-// compiled here, where the same work then takes the same time.
+// on an engine of its own. The copy is made while no module is built here,
+// so no compiler lock is held in it. Only a script whose trial compile
+// ended within the time limit is compiled here, where the same work then
+// takes the same time.
 void startTrial(const ScriptSource& source, Trial& trial)
 {
     int fds[2];
@@ -220,7 +221,10 @@ std::shared_ptr<CompiledScript> CompiledScript::obtain(const std::string& path)
     }
     Trial trial;
     CompileJob starter{engine, &source, {}, {}, BuildStep::Done, nullptr, &trial};
-    runOnLargeStack(starter);
+    {
+        std::lock_guard<std::mutex> guard(buildMutex());
+        runOnLargeStack(starter);
+    }
     if (trial.failure.empty())
         trial.failure = finishTrial(trial, ScriptEngineHost::getCompileTimeLimitMs());
     if (!trial.failure.empty())

@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -427,6 +428,45 @@ TEST_F(HostileScripts, ATournamentWithAHostileScriptFinishesEveryGame)
         EXPECT_EQ(game.outcome, krellix::TournamentGame::Outcome::Draw) << game.error;
         EXPECT_EQ(game.result.turns, 4);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Scripts loaded on two threads at once, as the games of a tournament load
+// theirs: a load's trial compile must never wait on the other's build.
+TEST_F(HostileScripts, ScriptsLoadedSideBySideAreNeverRefused)
+{
+    ScriptEngineHost::setCompileTimeLimitMs(5000);
+    Scratch scratch("side-by-side");
+    const auto scriptNumbered = [&](const std::string& thread, int number) {
+        std::string text;
+        for (int f = 0; f < 150; ++f)
+            text += "int f" + std::to_string(f) + "(int x) { array<int> a = {x, " + std::to_string(number) +
+                    "}; if (x > 3) { return a[0] * (x + " + std::to_string(f) + "); } return a[1] - x; }\n";
+        text += "void execute(RobotController& c) { c.moveAt(f1(2) % 6); }\n";
+        return scratch.write("robot/" + thread + std::to_string(number) + ".as", text);
+    };
+    std::atomic<int> refused{0};
+    std::string firstRefusal;
+    std::mutex refusalMutex;
+    const auto load = [&](const std::string& thread) {
+        for (int n = 0; n < 25; ++n) {
+            try {
+                krellix::AngelScript script(scriptNumbered(thread, n));
+            } catch (const std::runtime_error& error) {
+                std::lock_guard<std::mutex> guard(refusalMutex);
+                if (refused++ == 0)
+                    firstRefusal = error.what();
+            }
+        }
+    };
+    std::thread a(load, "a");
+    std::thread b(load, "b");
+    a.join();
+    b.join();
+    EXPECT_EQ(refused.load(), 0) << firstRefusal;
 }
 
 } // namespace

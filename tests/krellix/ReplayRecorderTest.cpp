@@ -4,6 +4,7 @@
 #include "krellix/GameSession.h"
 #include "krellix/GameWorld.h"
 #include "krellix/ReplayReader.h"
+#include "krellix/Version.h"
 #include "maps/MapReader.h"
 
 #include "support/SnapshotLog.h"
@@ -65,7 +66,7 @@ TEST_F(Recording, PlayedGameReadsBackSnapshotBySnapshotWithItsMetadata)
                   {0, "Scripted", "examples/robots/smartbot.as"}, {1, "Builtin", "bot"}, {2, "Smart", "smartbot"}}));
     EXPECT_EQ(metadata.seed, 99u);
     EXPECT_EQ(metadata.date, "2026-06-11T12:00:00Z");
-    EXPECT_EQ(metadata.krellixVersion, "2.0.3");
+    EXPECT_EQ(metadata.krellixVersion, krellix::KRELLIX_VERSION);
 
     ASSERT_EQ(seen.starts.size(), 1u);
     EXPECT_EQ(reader.getInitState(), seen.starts.front());

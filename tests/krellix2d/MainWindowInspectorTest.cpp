@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "MyGraphicsView.h"
 #include "krellix/GameSession.h"
+#include "krellix/Version.h"
 #include "krellix2d/Inspector.h"
 #include "krellix2d/Player.h"
 #include "krellix2d/Recording.h"
@@ -88,7 +89,7 @@ TEST_F(MainWindowInspectorTest, HomeAndEndJumpToTheFirstAndLastRecordedTurn)
     openWalk();
     window->getPlayer()->setCurrentFrame(17);
     press(Qt::Key_End);
-    EXPECT_EQ(window->windowTitle(), "Krellix v2.0.3: iteration 39 of 40");
+    EXPECT_EQ(window->windowTitle(), QString("Krellix v%1: iteration 39 of 40").arg(krellix::KRELLIX_VERSION));
     EXPECT_EQ(window->getFrameSlider()->value(), 39);
     press(Qt::Key_Home);
     EXPECT_EQ(titleIteration(*window), 0);

@@ -5,6 +5,7 @@
 #include "krellix/GameWorld.h"
 #include "krellix/ReplayCodec.h"
 #include "krellix/ReplayReader.h"
+#include "krellix/Version.h"
 #include "krellix2d/Player.h"
 #include "krellix2d/Recording.h"
 #include "krellix2d/ReplayFeeder.h"
@@ -117,7 +118,7 @@ TEST_F(MainWindowReplayTest, OpensAReplayByItsContentAndPlaysItWithoutASession)
     // Played back with the usual controls.
     window->getFpsSlider()->setValue(100);
     ASSERT_TRUE(waitFor([&] { return titleIteration(*window) == 39; }));
-    EXPECT_EQ(window->windowTitle(), "Krellix v2.0.3: iteration 39 of 40");
+    EXPECT_EQ(window->windowTitle(), QString("Krellix v%1: iteration 39 of 40").arg(krellix::KRELLIX_VERSION));
     action(*window, "actionPause")->trigger();
     window->getFrameSlider()->setValue(7);
     EXPECT_EQ(titleIteration(*window), 7);
@@ -170,7 +171,7 @@ TEST_F(MainWindowReplayTest, SavedBattleReopensWithTheSameFrames)
                     .match(QString::fromStdString(saved.date))
                     .hasMatch())
         << saved.date;
-    EXPECT_EQ(saved.krellixVersion, "2.0.3");
+    EXPECT_EQ(saved.krellixVersion, krellix::KRELLIX_VERSION);
 
     window->openFile(path);
     ASSERT_TRUE(waitFor([&] { return replayFullyRead(); }));

@@ -3,6 +3,7 @@
 #include "krellix/GameSession.h"
 #include "krellix/GameWorld.h"
 #include "krellix/ReplayWriter.h"
+#include "krellix/Version.h"
 #include "krellix2d/Inspector.h"
 #include "krellix2d/Player.h"
 #include "krellix2d/Recording.h"
@@ -76,7 +77,7 @@ protected:
 TEST_F(MainWindowTest, FormHasItsMenusActionsAndToolBar)
 {
     EXPECT_EQ(window->objectName(), "MainWindow");
-    EXPECT_EQ(window->windowTitle(), "Krellix v2.0.3");
+    EXPECT_EQ(window->windowTitle(), QString("Krellix v%1").arg(krellix::KRELLIX_VERSION));
     EXPECT_EQ(window->size(), QSize(800, 600));
     EXPECT_FALSE(window->menuBar()->isNativeMenuBar());
 
@@ -178,7 +179,7 @@ TEST_F(MainWindowTest, CommandsBeforeAnyGameDoNothing)
     for (const char* name : {"actionPlay", "actionPause", "actionNext", "actionPrev", "actionStop", "actionRestart"})
         action(*window, name)->trigger();
     window->getFrameSlider()->setValue(3);
-    EXPECT_EQ(window->windowTitle(), "Krellix v2.0.3");
+    EXPECT_EQ(window->windowTitle(), QString("Krellix v%1").arg(krellix::KRELLIX_VERSION));
     EXPECT_EQ(window->getPlayer(), nullptr);
     EXPECT_EQ(window->getSessionWrapper(), nullptr);
     EXPECT_FALSE(QSettings().contains("last_open_dir"));
@@ -191,7 +192,7 @@ TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
     EXPECT_EQ(window->getRunStateLabel()->text(), "Loading the game");
     ASSERT_TRUE(loaded(*window));
     // Opened, but no snapshot has arrived yet: the empty frame is shown.
-    EXPECT_EQ(window->windowTitle(), "Krellix v2.0.3: iteration 0 of 0");
+    EXPECT_EQ(window->windowTitle(), QString("Krellix v%1: iteration 0 of 0").arg(krellix::KRELLIX_VERSION));
     EXPECT_EQ(window->getFrameSlider()->maximum(), -1);
     EXPECT_EQ(window->getStatusLabel()->text(), "<table><tr></tr></table>");
     EXPECT_EQ(QSettings().value("last_open_dir").toString(), QDir::current().absoluteFilePath(DUEL));
@@ -231,7 +232,7 @@ TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
     // The recording stays navigable after Stop.
     action(*window, "actionPause")->trigger();
     window->getFrameSlider()->setValue(1);
-    EXPECT_EQ(window->windowTitle(), QString("Krellix v2.0.3: iteration 1 of %1").arg(recorded));
+    EXPECT_EQ(window->windowTitle(), QString("Krellix v%1: iteration 1 of %2").arg(krellix::KRELLIX_VERSION).arg(recorded));
     EXPECT_EQ(window->getFrameSlider()->value(), 1);
     EXPECT_EQ(window->getFrameSlider()->maximum(), recorded - 1);
     action(*window, "actionNext")->trigger();
@@ -246,7 +247,7 @@ TEST_F(MainWindowTest, PlaysASampleGameThenStopsAndRestarts)
     const std::int32_t oldSessionId = session->getId();
     action(*window, "actionRestart")->trigger();
     ASSERT_TRUE(loaded(*window));
-    EXPECT_EQ(window->windowTitle(), "Krellix v2.0.3: iteration 0 of 0");
+    EXPECT_EQ(window->windowTitle(), QString("Krellix v%1: iteration 0 of 0").arg(krellix::KRELLIX_VERSION));
     EXPECT_EQ(window->getSessionWrapper()->getSession()->getId(), oldSessionId + 1);
     ASSERT_TRUE(waitFor([&] { return titleIteration(*window) >= 2; }));
 }
@@ -388,7 +389,7 @@ TEST_F(MainWindowTest, AboutBoxCreditsTheProject)
     EXPECT_EQ(box.icon, QMessageBox::Information);
     EXPECT_EQ(box.textFormat, Qt::RichText);
     EXPECT_EQ(box.buttons, QMessageBox::Ok);
-    EXPECT_TRUE(box.text.startsWith("Krellix v2.0.3<br><br>Programmed by the Krellix developers<br>"));
+    EXPECT_TRUE(box.text.startsWith(QString("Krellix v%1<br><br>Programmed by the Krellix developers<br>").arg(krellix::KRELLIX_VERSION)));
     EXPECT_TRUE(box.text.endsWith(">Krellix site</a>"));
 }
 

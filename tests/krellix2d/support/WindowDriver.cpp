@@ -1,6 +1,7 @@
 #include "support/WindowDriver.h"
 
 #include "krellix/GameSession.h"
+#include "krellix/Version.h"
 #include "krellix2d/Player.h"
 #include "krellix2d/SessionWrapper.h"
 
@@ -26,7 +27,7 @@ QAction* action(MainWindow& window, const char* name)
 int titleIteration(const MainWindow& window)
 {
     const QRegularExpressionMatch match =
-        QRegularExpression("^Krellix v2\\.0\\.3: iteration (\\d+) of (\\d+)$").match(window.windowTitle());
+        QRegularExpression("^Krellix v" + QRegularExpression::escape(krellix::KRELLIX_VERSION) + ": iteration (\\d+) of (\\d+)$").match(window.windowTitle());
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
