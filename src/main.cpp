@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -51,7 +52,10 @@ int main(int argc, char* argv[])
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 2) {
         std::fprintf(stderr, "%s", USAGE);
-        return 2;
+        std::fflush(stderr);
+        // Nothing to take down yet; Qt's platform plugin, set up for windows
+        // that never came, would leak its screen on the way out.
+        std::_Exit(2);
     }
 
     MainWindow window;

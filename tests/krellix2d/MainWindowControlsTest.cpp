@@ -157,6 +157,7 @@ TEST_F(MainWindowControlsTest, TheWheelZoomsTowardsThePointerAndFitBringsTheWhol
         krellix::ReplayWriter writer(path, krellix2d::test::replayMetadata(1));
         writer.writeInitState(krellix2d::test::initState(36, 24, {"Red", "Blue"}));
         writer.writeFrame(krellix::GameState());
+        writer.finish();
     }
     window->openFile(QString::fromStdString(path));
     ASSERT_TRUE(waitFor([&] { return window->getRecording()->isFinished(); }));

@@ -119,6 +119,7 @@ void writeLongReplay(const std::string& path)
         }
         writer.writeFrame(frame);
     }
+    writer.finish();
 }
 
 class MainWindowResponsivenessTest : public ::testing::Test {

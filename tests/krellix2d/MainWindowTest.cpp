@@ -438,6 +438,7 @@ TEST_F(MainWindowTest, RendersALargeBattleAtFitToWindowForPeopleToLookAt)
             frame.iteration = turn;
             writer.writeFrame(frame);
         }
+        writer.finish();
     }
     window->resize(1280, 800);
     window->openFile(path);

@@ -100,6 +100,8 @@ TEST_F(NativeLibrariesTest, AForfeitShowsInTheWindowFromItsTurnOn)
     ASSERT_TRUE(waitFor([&] { return window->getPlayer()->getFrameCount() > 5 && titleIteration(*window) >= 0; }));
     if (window->getPlayer()->isPlaying())
         window->getPlayer()->pause(); // a toggle: it would start a player that has stopped
+    // The slider's range follows the recording a moment later.
+    ASSERT_TRUE(waitFor([&] { return window->getFrameSlider()->maximum() >= 4; }));
     window->getFrameSlider()->setValue(1);
     ASSERT_TRUE(waitFor([&] { return window->getPlayer()->getCurrentIndex() == 1; }));
     EXPECT_TRUE(notice->isHidden()) << notice->text().toStdString();
