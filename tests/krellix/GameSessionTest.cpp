@@ -108,6 +108,30 @@ std::shared_ptr<krellix::GameWorld> neutralOnlyWorld(GameSession& session)
     return session.loadWorld(description, "neutral only");
 }
 
+// Loading, replacing the world and adding a listener are each refused while
+// the session is busy with a run.
+void expectChangesRefused(GameSession& session, Recorder& late)
+{
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        const char* message;
+    } changes[] = {
+        {"load", [&] { session.load("tests/data/games/worked-example.txt"); },
+         "Can't load a game while the game is running"},
+        {"setWorld", [&] { session.setWorld(nullptr); }, "Can't replace the world while the game is running"},
+        {"addListener", [&] { session.addListener(&late); }, "Can't add a listener while the game is running"},
+    };
+    for (const auto& change : changes) {
+        try {
+            change.change();
+            ADD_FAILURE() << change.name << " was allowed";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), change.message) << change.name;
+        }
+    }
+}
+
 TEST(GameSession, WinnerAtTheStartPlaysNoTurnAndAnEndedRunIsRestartedOnlyAfterStop)
 {
     Board board(R"(
@@ -443,24 +467,7 @@ TEST(GameSession, TheSessionStaysBusyUntilTheWorkerHasSentItsLastEvent)
         EXPECT_FALSE(session.isRunning());
 
         Recorder late;
-        const struct {
-            const char* name;
-            std::function<void()> change;
-            const char* message;
-        } changes[] = {
-            {"load", [&] { session.load("tests/data/games/worked-example.txt"); },
-             "Can't load a game while the game is running"},
-            {"setWorld", [&] { session.setWorld(nullptr); }, "Can't replace the world while the game is running"},
-            {"addListener", [&] { session.addListener(&late); }, "Can't add a listener while the game is running"},
-        };
-        for (const auto& change : changes) {
-            try {
-                change.change();
-                ADD_FAILURE() << change.name << " was allowed";
-            } catch (const std::runtime_error& error) {
-                EXPECT_STREQ(error.what(), change.message) << change.name;
-            }
-        }
+        expectChangesRefused(session, late);
         holding.release.set_value();
         session.wait();
         testing::internal::GetCapturedStderr();
@@ -605,24 +612,7 @@ TEST(GameSession, WorldAndListenersCannotChangeUnderARunningGame)
     session.addListener(&recorder);
     session.start();
     ASSERT_TRUE(recorder.waitForEvents(2));
-    const struct {
-        const char* name;
-        std::function<void()> change;
-        const char* message;
-    } changes[] = {
-        {"load", [&] { session.load("tests/data/games/worked-example.txt"); },
-         "Can't load a game while the game is running"},
-        {"setWorld", [&] { session.setWorld(nullptr); }, "Can't replace the world while the game is running"},
-        {"addListener", [&] { session.addListener(&late); }, "Can't add a listener while the game is running"},
-    };
-    for (const auto& change : changes) {
-        try {
-            change.change();
-            ADD_FAILURE() << change.name << " was allowed";
-        } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), change.message) << change.name;
-        }
-    }
+    expectChangesRefused(session, late);
     session.stop();
     EXPECT_EQ(session.getWorld(), world);
     EXPECT_TRUE(late.events().empty());

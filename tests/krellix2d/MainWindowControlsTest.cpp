@@ -14,11 +14,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QDockWidget>
 #include <QLabel>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -32,6 +30,7 @@
 #include <memory>
 
 using krellix2d::test::action;
+using krellix2d::test::openWindow;
 using krellix2d::test::titleIteration;
 using krellix2d::test::waitFor;
 
@@ -63,13 +62,8 @@ class MainWindowControlsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QSettings().fileName().startsWith(QDir::tempPath())) << QSettings().fileName().toStdString();
-        QSettings().clear();
         ASSERT_TRUE(directory.isValid());
-        window = std::make_unique<MainWindow>();
-        window->resize(1000, 760);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_NO_FATAL_FAILURE(openWindow(window, QSize(1000, 760)));
     }
 
     // A replay of walk(120), read to the end and paused on frame 0.

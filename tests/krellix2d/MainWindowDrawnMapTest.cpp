@@ -17,11 +17,9 @@
 #include "support/WindowDriver.h"
 
 #include <QAction>
-#include <QDir>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +30,7 @@
 using krellix2d::ObjectRef;
 using krellix2d::test::action;
 using krellix2d::test::oneTeamLeft;
+using krellix2d::test::openWindow;
 using krellix2d::test::waitFor;
 
 namespace {
@@ -42,13 +41,8 @@ class MainWindowDrawnMapTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QSettings().fileName().startsWith(QDir::tempPath())) << QSettings().fileName().toStdString();
-        QSettings().clear();
         ASSERT_TRUE(directory.isValid());
-        window = std::make_unique<MainWindow>();
-        window->resize(1100, 760);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_NO_FATAL_FAILURE(openWindow(window, QSize(1100, 760)));
     }
 
     // Plays the islands until a few dozen turns are recorded, then stops and pauses.

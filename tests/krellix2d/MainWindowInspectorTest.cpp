@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QGraphicsPolygonItem>
-#include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +30,7 @@
 using krellix2d::ObjectRef;
 using krellix2d::test::action;
 using krellix2d::test::oneTeamLeft;
+using krellix2d::test::openWindow;
 using krellix2d::test::rc;
 using krellix2d::test::showsIteration;
 using krellix2d::test::titleIteration;
@@ -44,12 +44,7 @@ class MainWindowInspectorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QSettings().fileName().startsWith(QDir::tempPath())) << QSettings().fileName().toStdString();
-        QSettings().clear();
-        window = std::make_unique<MainWindow>();
-        window->resize(1100, 760);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_NO_FATAL_FAILURE(openWindow(window, QSize(1100, 760)));
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }

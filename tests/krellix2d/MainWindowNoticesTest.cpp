@@ -26,6 +26,7 @@
 using krellix2d::test::action;
 using krellix2d::test::InputDialogAnswer;
 using krellix2d::test::loaded;
+using krellix2d::test::openWindow;
 using krellix2d::test::waitFor;
 using RunState = MainWindow::RunState;
 
@@ -38,11 +39,7 @@ class MainWindowNoticesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QSettings().fileName().startsWith(QDir::tempPath())) << QSettings().fileName().toStdString();
-        QSettings().clear();
-        window = std::make_unique<MainWindow>();
-        window->resize(1000, 760);
-        window->show();
+        ASSERT_NO_FATAL_FAILURE(openWindow(window, QSize(1000, 760)));
         window->getFpsSlider()->setValue(100);
     }
 

@@ -38,6 +38,7 @@ using krellix2d::test::InputDialogAnswer;
 using krellix2d::test::loaded;
 using krellix2d::test::ModalBoxWatcher;
 using krellix2d::test::oneTeamLeft;
+using krellix2d::test::openWindow;
 using krellix2d::test::replayMetadata;
 using krellix2d::test::titleIteration;
 using krellix2d::test::waitFor;
@@ -74,11 +75,8 @@ class MainWindowReplayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QSettings().fileName().startsWith(QDir::tempPath())) << QSettings().fileName().toStdString();
-        QSettings().clear();
         ASSERT_TRUE(directory.isValid());
-        window = std::make_unique<MainWindow>();
-        window->show();
+        ASSERT_NO_FATAL_FAILURE(openWindow(window));
     }
 
     std::string file(const char* name) const { return directory.filePath(name).toStdString(); }

@@ -14,9 +14,7 @@
 #include "support/WindowDriver.h"
 
 #include <QAction>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +33,7 @@
 
 using krellix2d::test::action;
 using krellix2d::test::ModalBoxWatcher;
+using krellix2d::test::openWindow;
 using krellix2d::test::waitFor;
 
 namespace {
@@ -126,13 +125,8 @@ class MainWindowResponsivenessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QSettings().fileName().startsWith(QDir::tempPath())) << QSettings().fileName().toStdString();
-        QSettings().clear();
         ASSERT_TRUE(directory.isValid());
-        window = std::make_unique<MainWindow>();
-        window->resize(1000, 760);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_NO_FATAL_FAILURE(openWindow(window, QSize(1000, 760)));
     }
 
     // Runs the action from the event loop and waits until it and the work

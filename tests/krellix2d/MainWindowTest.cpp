@@ -46,6 +46,7 @@ using krellix2d::test::action;
 using krellix2d::test::FileDialogAnswer;
 using krellix2d::test::loaded;
 using krellix2d::test::ModalBoxWatcher;
+using krellix2d::test::openWindow;
 using krellix2d::test::showsIteration;
 using krellix2d::test::titleIteration;
 using krellix2d::test::waitFor;
@@ -61,11 +62,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Never the user's own settings, nor those of a suite running beside this one.
-        ASSERT_TRUE(QSettings().fileName().startsWith(QDir::tempPath())) << QSettings().fileName().toStdString();
-        QSettings().clear();
-        window = std::make_unique<MainWindow>();
-        window->show();
+        ASSERT_NO_FATAL_FAILURE(openWindow(window));
     }
 
     // Plays fast so that frames follow each other within a test's patience.

@@ -24,6 +24,7 @@
 #include <memory>
 
 using krellix2d::test::loaded;
+using krellix2d::test::openWindow;
 using krellix2d::test::titleIteration;
 using krellix2d::test::waitFor;
 
@@ -46,10 +47,7 @@ class NativeLibrariesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QSettings().fileName().startsWith(QDir::tempPath())) << QSettings().fileName().toStdString();
-        QSettings().clear();
-        window = std::make_unique<MainWindow>();
-        window->show();
+        ASSERT_NO_FATAL_FAILURE(openWindow(window));
     }
 
     krellix::Script* programOfTheGame(const QString& library)

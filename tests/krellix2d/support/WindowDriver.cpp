@@ -10,12 +10,25 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QDir>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace krellix2d::test {
+
+void openWindow(std::unique_ptr<MainWindow>& window, const QSize& size)
+{
+    ASSERT_TRUE(QSettings().fileName().startsWith(QDir::tempPath())) << QSettings().fileName().toStdString();
+    QSettings().clear();
+    window = std::make_unique<MainWindow>();
+    if (size.isValid())
+        window->resize(size);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+}
 
 QAction* action(MainWindow& window, const char* name)
 {
@@ -27,7 +40,9 @@ QAction* action(MainWindow& window, const char* name)
 int titleIteration(const MainWindow& window)
 {
     const QRegularExpressionMatch match =
-        QRegularExpression("^Krellix v" + QRegularExpression::escape(krellix::KRELLIX_VERSION) + ": iteration (\\d+) of (\\d+)$").match(window.windowTitle());
+        QRegularExpression("^Krellix v" + QRegularExpression::escape(krellix::KRELLIX_VERSION) +
+                           ": iteration (\\d+) of (\\d+)$")
+            .match(window.windowTitle());
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 

@@ -3,15 +3,22 @@
 #include "MainWindow.h"
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 
 namespace krellix2d::test {
+
+// Shows a new main window in `window` on cleared settings, which must be the
+// test's own (never the user's, nor those of a suite running beside it);
+// resized first when a size is given. Call it in ASSERT_NO_FATAL_FAILURE.
+void openWindow(std::unique_ptr<MainWindow>& window, const QSize& size = QSize());
 
 // The window's action with this object name (a test failure when missing).
 QAction* action(MainWindow& window, const char* name);
