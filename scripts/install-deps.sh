@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Krellix needs to build, test and run.
 # Idempotent, and silent when everything is already there.
-# Usage: scripts/install-deps.sh [--packaging]
+# Usage: scripts/install-deps.sh [--packaging] [--chromium] [--slurm]
 #   --packaging  also what building the Debian package and testing it in a
 #                fresh Debian root need (scripts/package.sh, tests/package/)
+#   --chromium   also Chromium, with which a test renders the league report
+#                (skipped where it is absent)
+#   --slurm      also Slurm and Munge, for the league on a single-node
+#                cluster (scripts/slurm-league-test.sh)
 set -euo pipefail
 
 packages=(
@@ -14,9 +18,14 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
 )
-if [ "${1:-}" = "--packaging" ]; then
-  packages+=(dpkg-dev help2man librsvg2-bin debootstrap)
-fi
+for option in "$@"; do
+  case "$option" in
+    --packaging) packages+=(dpkg-dev help2man librsvg2-bin debootstrap) ;;
+    --chromium) packages+=(chromium) ;;
+    --slurm) packages+=(slurm-wlm munge) ;;
+    *) echo "install-deps: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

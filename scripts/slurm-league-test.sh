@@ -16,19 +16,7 @@ runner="$root/$build/bin/krellix-run"
 [ -x "$runner" ] || { echo "slurm-league-test: no $runner; build first" >&2; exit 1; }
 started=$(date +%s)
 
-packages=(slurm-wlm munge)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  [ "$(id -u)" -eq 0 ] || { echo "slurm-league-test: run as root to install ${missing[*]}" >&2; exit 1; }
-  echo "slurm-league-test: installing ${missing[*]}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >/dev/null
-  # The packages' own services are not wanted: this test starts its own daemons.
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+bash "$root/scripts/install-deps.sh" --slurm
 [ "$(id -u)" -eq 0 ] || { echo "slurm-league-test: the cluster's daemons run as root here; run as root" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/krellix-slurm.XXXXXX)
