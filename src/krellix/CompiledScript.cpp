@@ -2,6 +2,7 @@
 
 #include "krellix/ScriptEngineHost.h"
 #include "krellix/ScriptSource.h"
+#include "robothost/HostProcess.h"
 
 #include <angelscript.h>
 #include <angelscript/scriptbuilder.h>
@@ -16,7 +17,9 @@
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,40 +100,66 @@ struct Trial {
 
 // Some scripts take the compiler minutes or overflow any stack (nested
 // conditional expressions, thousands of nested statements). It cannot be
-// interrupted, so the script is first compiled in a copy of this process,
-// on an engine of its own. The copy is made while no module is built here,
-// so no compiler lock is held in it. Only a script whose trial compile
-// ended within the time limit is compiled here, where the same work then
-// takes the same time.
+// interrupted, so the script is first compiled in a fresh process (the robot
+// host's trial mode, CompiledScript::compileTrial): only a script whose
+// trial compile ended within the time limit is compiled here, where the same
+// work then takes the same time. A fresh process and not a fork of this one:
+// a fork can inherit a lock that another thread held at that moment (the
+// script engine's, the allocator's) and wait on it for ever.
 void startTrial(const ScriptSource& source, Trial& trial)
 {
+    const auto cannotCheck = [&](const std::string& why) { trial.failure = "cannot check it: " + why; };
+    std::string host;
+    try {
+        host = robothost::findHostExecutable();
+    } catch (const std::runtime_error& error) {
+        cannotCheck(error.what());
+        return;
+    }
+    const std::string bytes = source.serialize();
+    const int input = ::memfd_create("krellix-script-trial", MFD_CLOEXEC);
+    if (input < 0) {
+        cannotCheck(std::strerror(errno));
+        return;
+    }
+    for (std::size_t written = 0; written < bytes.size();) {
+        const ssize_t done = ::write(input, bytes.data() + written, bytes.size() - written);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            cannotCheck(std::strerror(errno));
+            ::close(input);
+            return;
+        }
+        written += static_cast<std::size_t>(done);
+    }
+    ::lseek(input, 0, SEEK_SET);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        trial.failure = std::string("cannot check it: ") + std::strerror(errno);
+        cannotCheck(std::strerror(errno));
+        ::close(input);
         return;
     }
-    trial.child = ::fork();
-    if (trial.child < 0) {
-        trial.failure = std::string("cannot check it: ") + std::strerror(errno);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return;
-    }
-    if (trial.child == 0) {
-        ::close(fds[0]);
-        ::AngelScript::asIScriptEngine* engine = ::AngelScript::asCreateScriptEngine(ANGELSCRIPT_VERSION);
-        if (engine) {
-            engine->SetMessageCallback(asFUNCTION(ignoreMessage), nullptr, ::AngelScript::asCALL_CDECL);
-            ScriptEngineHost::configure(engine);
-            std::string refusal;
-            ::AngelScript::asIScriptModule* module = nullptr;
-            build(engine, source, "trial", refusal, module);
-        }
-        const char done = 1;
-        (void)!::write(fds[1], &done, 1);
-        ::_exit(0);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    std::string program = host;
+    std::string mode = "--trial-compile";
+    char* arguments[] = {program.data(), mode.data(), nullptr};
+    char* environment[] = {nullptr};
+    const int error = ::posix_spawn(&trial.child, host.c_str(), &actions, nullptr, arguments, environment);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input);
     ::close(fds[1]);
+    if (error != 0) {
+        trial.child = -1;
+        ::close(fds[0]);
+        cannotCheck(std::strerror(error));
+        return;
+    }
     trial.result = fds[0];
 }
 
@@ -174,16 +203,12 @@ struct CompileJob {
     std::string refusal;
     BuildStep step = BuildStep::Done;
     ::AngelScript::asIScriptModule* module = nullptr;
-    Trial* trial = nullptr; // when set, the job starts the trial instead of building
 };
 
 void* runCompileJob(void* data)
 {
     auto* job = static_cast<CompileJob*>(data);
-    if (job->trial)
-        startTrial(*job->source, *job->trial);
-    else
-        job->step = build(job->engine, *job->source, job->moduleName, job->refusal, job->module);
+    job->step = build(job->engine, *job->source, job->moduleName, job->refusal, job->module);
     return nullptr;
 }
 
@@ -220,11 +245,7 @@ std::shared_ptr<CompiledScript> CompiledScript::obtain(const std::string& path)
             return shared;
     }
     Trial trial;
-    CompileJob starter{engine, &source, {}, {}, BuildStep::Done, nullptr, &trial};
-    {
-        std::lock_guard<std::mutex> guard(buildMutex());
-        runOnLargeStack(starter);
-    }
+    startTrial(source, trial);
     if (trial.failure.empty())
         trial.failure = finishTrial(trial, ScriptEngineHost::getCompileTimeLimitMs());
     if (!trial.failure.empty())
@@ -233,8 +254,7 @@ std::shared_ptr<CompiledScript> CompiledScript::obtain(const std::string& path)
     std::lock_guard<std::mutex> guard(buildMutex());
     if (std::shared_ptr<CompiledScript> shared = findCompiled(source.getKey()))
         return shared;
-    CompileJob job{engine,  &source, "module_" + std::to_string(nextModuleNumber++), {}, BuildStep::Done,
-                   nullptr, nullptr};
+    CompileJob job{engine, &source, "module_" + std::to_string(nextModuleNumber++), {}, BuildStep::Done, nullptr};
     runOnLargeStack(job);
     const auto fail = [&](const std::string& text) {
         if (job.module)
@@ -266,6 +286,18 @@ std::shared_ptr<CompiledScript> CompiledScript::obtain(const std::string& path)
     compiled->entry = entry;
     cache()[compiled->key] = compiled;
     return compiled;
+}
+
+void CompiledScript::compileTrial(const std::string& serializedSource)
+{
+    const ScriptSource source = ScriptSource::deserialize(serializedSource);
+    ::AngelScript::asIScriptEngine* engine = ::AngelScript::asCreateScriptEngine(ANGELSCRIPT_VERSION);
+    if (!engine)
+        return;
+    engine->SetMessageCallback(asFUNCTION(ignoreMessage), nullptr, ::AngelScript::asCALL_CDECL);
+    ScriptEngineHost::configure(engine);
+    CompileJob job{engine, &source, "trial", {}, BuildStep::Done, nullptr};
+    runOnLargeStack(job);
 }
 
 std::size_t CompiledScript::countInUse()

@@ -22,6 +22,10 @@ public:
     static std::shared_ptr<CompiledScript> obtain(const std::string& path);
     // Compiled scripts in use in the process.
     static std::size_t countInUse();
+    // The trial compile a load starts in a fresh process: compiles the
+    // serialized source (ScriptSource::serialize) on an engine of its own,
+    // for the time it takes and whether the compiler survives it.
+    static void compileTrial(const std::string& serializedSource);
 
     CompiledScript(const CompiledScript&) = delete;
     CompiledScript& operator=(const CompiledScript&) = delete;

@@ -251,4 +251,114 @@ std::size_t ScriptSource::getTotalBytes() const
     return total;
 }
 
+namespace {
+
+void putSize(std::string& out, std::uint64_t value)
+{
+    for (int byte = 0; byte < 8; ++byte)
+        out.push_back(static_cast<char>((value >> (8 * byte)) & 0xff));
+}
+
+void putText(std::string& out, const std::string& text)
+{
+    putSize(out, text.size());
+    out += text;
+}
+
+class SourceBytes {
+public:
+    explicit SourceBytes(const std::string& bytes) : bytes(bytes) {}
+
+    std::uint64_t size()
+    {
+        need(8);
+        std::uint64_t value = 0;
+        for (int byte = 0; byte < 8; ++byte)
+            value |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at++])) << (8 * byte);
+        return value;
+    }
+
+    std::string text()
+    {
+        const std::uint64_t length = size();
+        need(length);
+        std::string text = bytes.substr(at, length);
+        at += length;
+        return text;
+    }
+
+    bool atEnd() const { return at == bytes.size(); }
+
+private:
+    void need(std::uint64_t count) const
+    {
+        if (count > bytes.size() - at)
+            throw std::runtime_error("Damaged script source");
+    }
+
+    const std::string& bytes;
+    std::size_t at = 0;
+};
+
+} // namespace
+
+std::string ScriptSource::serialize() const
+{
+    std::string out;
+    putText(out, path);
+    putText(out, key);
+    putSize(out, sections.size());
+    for (const Section& section : sections) {
+        putText(out, section.name);
+        putText(out, section.folder);
+        putText(out, section.text);
+    }
+    putSize(out, includes.size());
+    for (const auto& include : includes) {
+        putText(out, include.first.first);
+        putText(out, include.first.second);
+        putSize(out, include.second.section);
+        putText(out, include.second.refusal);
+    }
+    putSize(out, refusedSections.size());
+    for (const auto& refused : refusedSections) {
+        putSize(out, refused.first);
+        putText(out, refused.second);
+    }
+    return out;
+}
+
+ScriptSource ScriptSource::deserialize(const std::string& bytes)
+{
+    SourceBytes in(bytes);
+    ScriptSource source;
+    source.path = in.text();
+    source.key = in.text();
+    for (std::uint64_t count = in.size(), s = 0; s < count; ++s) {
+        Section section;
+        section.name = in.text();
+        section.folder = in.text();
+        section.text = in.text();
+        source.sections.push_back(std::move(section));
+    }
+    for (std::uint64_t count = in.size(), i = 0; i < count; ++i) {
+        std::string from = in.text();
+        std::string directive = in.text();
+        Include include;
+        include.section = in.size();
+        include.refusal = in.text();
+        source.includes[{std::move(from), std::move(directive)}] = std::move(include);
+    }
+    for (std::uint64_t count = in.size(), r = 0; r < count; ++r) {
+        const std::uint64_t index = in.size();
+        source.refusedSections[index] = in.text();
+    }
+    if (source.sections.empty() || !in.atEnd())
+        throw std::runtime_error("Damaged script source");
+    for (const auto& include : source.includes)
+        if (include.second.refusal.empty() && include.second.section >= source.sections.size())
+            throw std::runtime_error("Damaged script source");
+    return source;
+}
+
 } // namespace krellix

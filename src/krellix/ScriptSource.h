@@ -46,6 +46,11 @@ public:
     const std::string& getKey() const { return key; }
     std::size_t getTotalBytes() const;
 
+    // The whole source as bytes, for another process to compile it as it stands.
+    std::string serialize() const;
+    // Throws a runtime error for bytes that serialize() did not write.
+    static ScriptSource deserialize(const std::string& bytes);
+
 private:
     struct Include {
         std::size_t section = 0; // index into sections when usable

@@ -5,6 +5,7 @@
 #include "robothost/host/BoardCopy.h"
 #include "robothost/host/Confinement.h"
 
+#include "krellix/CompiledScript.h"
 #include "krellix/DynamicLibrary.h"
 
 #include <signal.h>
@@ -181,8 +182,37 @@ int serve()
 
 } // namespace
 
+// Compiles the script source on standard input and says on standard output
+// that the compiler came through; the engine times it.
+int trialCompile()
+{
+    std::string source;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return 1;
+        if (got == 0)
+            break;
+        source.append(buffer, static_cast<std::size_t>(got));
+    }
+    try {
+        krellix::CompiledScript::compileTrial(source);
+    } catch (const std::exception&) {
+        return 1;
+    }
+    const char done = 1;
+    return write(STDOUT_FILENO, &done, 1) == 1 ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--trial-compile") == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        return trialCompile();
+    }
     if (argc != 2 || std::strcmp(argv[1], "--serve") != 0) {
         std::fputs("krellix-robothost runs native robot libraries for Krellix, which starts it itself.\n", stderr);
         return 2;
