@@ -19,7 +19,8 @@ case "${1:-}" in
     build_dir=build-tsan
     options+=(-DKRELLIX_SANITIZE_THREAD=ON -DKRELLIX_BUILD_BENCH=OFF -DKRELLIX_BUILD_VIEWER=OFF
               -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-    targets+=(--target GameSessionTest TournamentTest DeterminismTest)
+    # The robot host tries every script compile, so the script games need it too.
+    targets+=(--target GameSessionTest TournamentTest DeterminismTest krellix-robothost)
     ;;
 esac
 
