@@ -6,6 +6,7 @@
 #include "krellix/ScriptRegistry.h"
 #include "krellix/WordReader.h"
 
+#include "support/DescriptionLoader.h"
 #include "support/SnapshotLog.h"
 #include "support/TextLines.h"
 
@@ -28,34 +29,7 @@ using krellix::test::lines;
 
 const std::string DATA = "tests/data/games/";
 
-// A session that logs into a string and places bases the same way every time.
-struct Loader {
-    Loader()
-    {
-        session.setLog(&log);
-        session.setPlacementSeed(7);
-    }
-
-    std::shared_ptr<GameWorld> loadText(const std::string& text)
-    {
-        std::istringstream in(text);
-        return session.loadWorld(in, "inline");
-    }
-
-    // The message of the error loading throws, or "" when it loads.
-    std::string errorOf(const std::string& text)
-    {
-        try {
-            loadText(text);
-        } catch (const std::runtime_error& error) {
-            return error.what();
-        }
-        return "";
-    }
-
-    std::ostringstream log;
-    GameSession session{0};
-};
+using Loader = krellix::test::DescriptionLoader;
 
 const std::vector<std::string> WORKED_EXAMPLE_LOG = {
     "Loading config tests/data/games/rules.cfg",

@@ -8,6 +8,7 @@
 #include "krellix/ScriptRegistry.h"
 #include "krellix/SymmetricGameMap.h"
 
+#include "support/DescriptionLoader.h"
 #include "support/SnapshotLog.h"
 #include "support/TextLines.h"
 
@@ -38,31 +39,9 @@ Coord place(int row, int k)
     return Coord(k - row / 2, row);
 }
 
-struct Loader {
-    explicit Loader(unsigned int seed = 7)
-    {
-        session.setLog(&log);
-        session.setPlacementSeed(seed);
-    }
-
-    std::shared_ptr<GameWorld> loadText(const std::string& text, const std::string& folder = "tests/data/games")
-    {
-        std::istringstream in(text);
-        return session.loadWorld(in, "inline", folder);
-    }
-
-    std::string errorOf(const std::string& text)
-    {
-        try {
-            loadText(text);
-        } catch (const std::runtime_error& error) {
-            return error.what();
-        }
-        return "";
-    }
-
-    std::ostringstream log;
-    GameSession session{0};
+// Descriptions given as text find their files in the test data folder.
+struct Loader : krellix::test::DescriptionLoader {
+    explicit Loader(unsigned int seed = 7) : DescriptionLoader(seed, "tests/data/games") {}
 };
 
 TEST(DrawnMapStatement, GivesTheWorldTheDrawnCellsAndBases)
