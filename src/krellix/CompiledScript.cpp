@@ -193,6 +193,8 @@ std::string finishTrial(Trial& trial, long long limitMs)
         return {};
     if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
         return "the script compiler failed on it (signal " + std::to_string(WTERMSIG(status)) + ")";
+    if (WIFEXITED(status))
+        return "the trial compile failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
     return "compiling it took longer than " + std::to_string(limitMs) + " ms";
 }
 
