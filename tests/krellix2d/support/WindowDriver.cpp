@@ -7,10 +7,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QDir>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
