@@ -17,7 +17,6 @@
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -140,24 +139,17 @@ void startTrial(const ScriptSource& source, Trial& trial)
         ::close(input);
         return;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    std::string program = host;
-    std::string mode = "--trial-compile";
-    char* arguments[] = {program.data(), mode.data(), nullptr};
-    char* environment[] = {nullptr};
-    const int error = ::posix_spawn(&trial.child, host.c_str(), &actions, nullptr, arguments, environment);
-    posix_spawn_file_actions_destroy(&actions);
+    try {
+        trial.child = robothost::spawnHost(host, "--trial-compile",
+                                           {{input, STDIN_FILENO}, {fds[1], STDOUT_FILENO}, {-1, STDERR_FILENO}});
+    } catch (const std::runtime_error& error) {
+        trial.child = -1;
+        cannotCheck(error.what());
+    }
     ::close(input);
     ::close(fds[1]);
-    if (error != 0) {
-        trial.child = -1;
+    if (trial.child < 0) {
         ::close(fds[0]);
-        cannotCheck(std::strerror(error));
         return;
     }
     trial.result = fds[0];

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace robothost {
 
@@ -35,19 +36,6 @@ std::string runningProgramDirectory()
     const std::string path(buffer, static_cast<std::size_t>(length));
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-// Moves a descriptor above the ones the child is given (0 to 3), so that no
-// dup2 in the child has the same descriptor on both sides.
-int moveAboveStandardDescriptors(int fd)
-{
-    if (fd > CHANNEL_FD)
-        return fd;
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, CHANNEL_FD + 1);
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return moved;
 }
 
 class SpawnSetup {
@@ -114,6 +102,60 @@ std::string findHostExecutable()
                              "its path, or run them in process with the unsafe --trust-native)");
 }
 
+pid_t spawnHost(const std::string& executable, const std::string& mode, const std::vector<HostDescriptor>& descriptors)
+{
+    int highest = 0;
+    for (const HostDescriptor& descriptor : descriptors)
+        highest = std::max(highest, descriptor.target);
+    // Sources among the targets are copied above them first, so that no dup2
+    // in the child overwrites a descriptor it has still to copy.
+    std::vector<int> copies;
+    const auto closeCopies = [&] {
+        for (int copy : copies)
+            close(copy);
+    };
+    const auto fail = [&](int error) {
+        closeCopies();
+        throw std::runtime_error("Can't start the robot host " + executable + ": " + std::strerror(error));
+    };
+    SpawnSetup setup;
+    for (const HostDescriptor& descriptor : descriptors) {
+        if (descriptor.source < 0) {
+            posix_spawn_file_actions_addopen(&setup.actions, descriptor.target, "/dev/null", O_RDWR, 0);
+            continue;
+        }
+        int source = descriptor.source;
+        if (source <= highest) {
+            source = fcntl(descriptor.source, F_DUPFD_CLOEXEC, highest + 1);
+            if (source < 0)
+                fail(errno);
+            copies.push_back(source);
+        }
+        posix_spawn_file_actions_adddup2(&setup.actions, source, descriptor.target);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, highest + 1);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&setup.attributes, &signals);
+    // Dispositions the engine ignores (SIGPIPE, say) would otherwise be inherited.
+    sigfillset(&signals);
+    sigdelset(&signals, SIGKILL);
+    sigdelset(&signals, SIGSTOP);
+    posix_spawnattr_setsigdefault(&setup.attributes, &signals);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::string program = executable;
+    std::string argument = mode;
+    char* arguments[] = {program.data(), argument.data(), nullptr};
+    char* environment[] = {nullptr};
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, executable.c_str(), &setup.actions, &setup.attributes, arguments, environment);
+    if (error != 0)
+        fail(error);
+    closeCopies();
+    return pid;
+}
+
 HostProcess::HostProcess(const std::string& executable, const std::string& ownerLabel) : label(ownerLabel)
 {
     int sockets[2];
@@ -128,48 +170,22 @@ HostProcess::HostProcess(const std::string& executable, const std::string& owner
     }
     channel = sockets[0];
     output = pipeEnds[0];
-    const int childChannel = moveAboveStandardDescriptors(sockets[1]);
-    const int childOutput = moveAboveStandardDescriptors(pipeEnds[1]);
     const auto closeChildEnds = [&] {
-        if (childChannel >= 0)
-            close(childChannel);
-        if (childOutput >= 0)
-            close(childOutput);
+        close(sockets[1]);
+        close(pipeEnds[1]);
     };
-    const auto fail = [&](int error) {
+    try {
+        pid = spawnHost(executable, "--serve",
+                        {{-1, STDIN_FILENO},
+                         {pipeEnds[1], STDOUT_FILENO},
+                         {pipeEnds[1], STDERR_FILENO},
+                         {sockets[1], CHANNEL_FD}});
+    } catch (const std::runtime_error&) {
         closeChildEnds();
         close(channel);
         close(output);
         channel = output = -1;
-        throw std::runtime_error("Can't start the robot host " + executable + ": " + std::strerror(error));
-    };
-    if (childChannel < 0 || childOutput < 0)
-        fail(errno);
-
-    SpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, childOutput, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.actions, childOutput, STDERR_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.actions, childChannel, CHANNEL_FD);
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, CHANNEL_FD + 1);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&setup.attributes, &signals);
-    // Dispositions the engine ignores (SIGPIPE, say) would otherwise be inherited.
-    sigfillset(&signals);
-    sigdelset(&signals, SIGKILL);
-    sigdelset(&signals, SIGSTOP);
-    posix_spawnattr_setsigdefault(&setup.attributes, &signals);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::string program = executable;
-    std::string serve = "--serve";
-    char* arguments[] = {program.data(), serve.data(), nullptr};
-    char* environment[] = {nullptr};
-    const int error = posix_spawn(&pid, executable.c_str(), &setup.actions, &setup.attributes, arguments, environment);
-    if (error != 0) {
-        pid = -1;
-        fail(error);
+        throw;
     }
     closeChildEnds();
     fcntl(channel, F_SETFL, fcntl(channel, F_GETFL) | O_NONBLOCK);

@@ -74,4 +74,17 @@ private:
 // in. Throws std::runtime_error when there is none.
 std::string findHostExecutable();
 
+// A descriptor the host starts with: source here (/dev/null when negative)
+// becomes target there.
+struct HostDescriptor {
+    int source;
+    int target;
+};
+
+// Starts the host executable in a mode ("--serve", "--trial-compile") in a
+// session of its own, with an empty environment, default signal handling and
+// no other descriptor than these. Throws std::runtime_error "Can't start the
+// robot host EXECUTABLE: REASON".
+pid_t spawnHost(const std::string& executable, const std::string& mode, const std::vector<HostDescriptor>& descriptors);
+
 } // namespace robothost
