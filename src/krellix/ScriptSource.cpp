@@ -1,4 +1,5 @@
 #include "krellix/ScriptSource.h"
+#include "robothost/Wire.h"
 
 #include <angelscript.h>
 
@@ -251,114 +252,76 @@ std::size_t ScriptSource::getTotalBytes() const
     return total;
 }
 
-namespace {
-
-void putSize(std::string& out, std::uint64_t value)
-{
-    for (int byte = 0; byte < 8; ++byte)
-        out.push_back(static_cast<char>((value >> (8 * byte)) & 0xff));
-}
-
-void putText(std::string& out, const std::string& text)
-{
-    putSize(out, text.size());
-    out += text;
-}
-
-class SourceBytes {
-public:
-    explicit SourceBytes(const std::string& bytes) : bytes(bytes) {}
-
-    std::uint64_t size()
-    {
-        need(8);
-        std::uint64_t value = 0;
-        for (int byte = 0; byte < 8; ++byte)
-            value |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at++])) << (8 * byte);
-        return value;
-    }
-
-    std::string text()
-    {
-        const std::uint64_t length = size();
-        need(length);
-        std::string text = bytes.substr(at, length);
-        at += length;
-        return text;
-    }
-
-    bool atEnd() const { return at == bytes.size(); }
-
-private:
-    void need(std::uint64_t count) const
-    {
-        if (count > bytes.size() - at)
-            throw std::runtime_error("Damaged script source");
-    }
-
-    const std::string& bytes;
-    std::size_t at = 0;
-};
-
-} // namespace
-
 std::string ScriptSource::serialize() const
 {
-    std::string out;
-    putText(out, path);
-    putText(out, key);
-    putSize(out, sections.size());
+    robothost::WireWriter out;
+    out.begin(robothost::Message::TrialSource);
+    out.text(path);
+    out.text(key);
+    out.u32(static_cast<std::uint32_t>(sections.size()));
     for (const Section& section : sections) {
-        putText(out, section.name);
-        putText(out, section.folder);
-        putText(out, section.text);
+        out.text(section.name);
+        out.text(section.folder);
+        out.text(section.text);
     }
-    putSize(out, includes.size());
+    out.u32(static_cast<std::uint32_t>(includes.size()));
     for (const auto& include : includes) {
-        putText(out, include.first.first);
-        putText(out, include.first.second);
-        putSize(out, include.second.section);
-        putText(out, include.second.refusal);
+        out.text(include.first.first);
+        out.text(include.first.second);
+        out.u32(static_cast<std::uint32_t>(include.second.section));
+        out.text(include.second.refusal);
     }
-    putSize(out, refusedSections.size());
+    out.u32(static_cast<std::uint32_t>(refusedSections.size()));
     for (const auto& refused : refusedSections) {
-        putSize(out, refused.first);
-        putText(out, refused.second);
+        out.u32(static_cast<std::uint32_t>(refused.first));
+        out.text(refused.second);
     }
-    return out;
+    out.finish();
+    return std::string(reinterpret_cast<const char*>(out.data()), out.size());
 }
 
 ScriptSource ScriptSource::deserialize(const std::string& bytes)
 {
-    SourceBytes in(bytes);
-    ScriptSource source;
-    source.path = in.text();
-    source.key = in.text();
-    for (std::uint64_t count = in.size(), s = 0; s < count; ++s) {
-        Section section;
-        section.name = in.text();
-        section.folder = in.text();
-        section.text = in.text();
-        source.sections.push_back(std::move(section));
-    }
-    for (std::uint64_t count = in.size(), i = 0; i < count; ++i) {
-        std::string from = in.text();
-        std::string directive = in.text();
-        Include include;
-        include.section = in.size();
-        include.refusal = in.text();
-        source.includes[{std::move(from), std::move(directive)}] = std::move(include);
-    }
-    for (std::uint64_t count = in.size(), r = 0; r < count; ++r) {
-        const std::uint64_t index = in.size();
-        source.refusedSections[index] = in.text();
-    }
-    if (source.sections.empty() || !in.atEnd())
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::uint32_t header[2] = {0, 0};
+    if (bytes.size() >= sizeof header)
+        std::memcpy(header, data, sizeof header);
+    if (bytes.size() < sizeof header || header[0] != static_cast<std::uint32_t>(robothost::Message::TrialSource) ||
+        header[1] != bytes.size() - sizeof header)
         throw std::runtime_error("Damaged script source");
-    for (const auto& include : source.includes)
-        if (include.second.refusal.empty() && include.second.section >= source.sections.size())
-            throw std::runtime_error("Damaged script source");
-    return source;
+    try {
+        robothost::WireReader in(data + sizeof header, header[1]);
+        ScriptSource source;
+        source.path = in.text(MAX_BYTES);
+        source.key = in.text(header[1]);
+        for (std::uint32_t count = in.count(3 * sizeof(std::uint32_t)), s = 0; s < count; ++s) {
+            Section section;
+            section.name = in.text(MAX_BYTES);
+            section.folder = in.text(MAX_BYTES);
+            section.text = in.text(MAX_BYTES);
+            source.sections.push_back(std::move(section));
+        }
+        for (std::uint32_t count = in.count(4 * sizeof(std::uint32_t)), i = 0; i < count; ++i) {
+            std::string from = in.text(MAX_BYTES);
+            std::string directive = in.text(MAX_BYTES);
+            Include include;
+            include.section = in.u32();
+            include.refusal = in.text(MAX_BYTES);
+            if (include.refusal.empty() && include.section >= source.sections.size())
+                throw robothost::WireError("include of a missing section");
+            source.includes[{std::move(from), std::move(directive)}] = std::move(include);
+        }
+        for (std::uint32_t count = in.count(2 * sizeof(std::uint32_t)), r = 0; r < count; ++r) {
+            const std::uint32_t index = in.u32();
+            source.refusedSections[index] = in.text(MAX_BYTES);
+        }
+        in.expectEnd();
+        if (source.sections.empty())
+            throw robothost::WireError("no script");
+        return source;
+    } catch (const robothost::WireError&) {
+        throw std::runtime_error("Damaged script source");
+    }
 }
 
 } // namespace krellix

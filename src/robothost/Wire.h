@@ -23,6 +23,9 @@
 //          column and number of cells. Sent once, before the first Turn.
 //   Turn   one turn's calls of a team's robots (see SandboxedTeam.cpp and
 //          host/BoardCopy.cpp). Answered by TurnDone or Failed.
+//   TrialSource  a checked script and its includes (ScriptSource::serialize),
+//          the whole standard input of krellix-robothost --trial-compile,
+//          which answers one byte on standard output when it has compiled it.
 // Host to engine:
 //   Ready, LoadFailed (kind, loader's text), TurnDone (per robot: flags,
 //   move and shoot targets, changed buffers, debug text), Failed (kind,
@@ -47,6 +50,7 @@ enum class Message : std::uint32_t {
     Start = 1,
     Map = 2,
     Turn = 3,
+    TrialSource = 4,
     Ready = 16,
     LoadFailed = 17,
     TurnDone = 18,
